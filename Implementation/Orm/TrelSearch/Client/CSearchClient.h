@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
+#include "Interfaces/ISearchClient.h"
+#include "Qel/CQelUnknown.h"
+#include "Qel/QelRef.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+namespace TrelImpl {
+
+class SearchClientLink;
+
+// The host's connection to one indexer service.
+//
+// Threads: host threads call the interface; the client takes no lock of its own except
+// m_PropsMutex, which guards the four remembered values that the worker thread re-sends after
+// every connection. m_State is one atomic word written by both sides. The worker reaches the
+// client only through the shared SearchClientLink, which the destructor cuts.
+class CSearchClient : public Trel::ISearchClient, public CQelUnknown {
+public:
+    static constexpr const char* kClassName = "CSearchClient";
+
+    static QelResult Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
+
+    explicit CSearchClient(IQelUnknown* outer);
+    ~CSearchClient() override;
+
+    QEL_FORWARD_UNKNOWN
+
+    QelResult InitializeInstance(IQelUnknown* host) override;
+    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+
+    // Trel::ISearchClient, slots 3 to 23.
+    QelResult SetLogDirectory(const char16_t* path) override;
+    QelResult SetLanguages(const char16_t* languages) override;
+    QelResult SetWorkgroupFlags(int32_t installed, int32_t client, int32_t disconnected,
+                                int32_t remoteInstalled) override;
+    QelResult SetCredentials(const char* user, const char* password, const char* key) override;
+    QelResult AddServiceArgument(const char16_t* argument, const char16_t* value) override;
+    QelResult Initialize(Trel::ISearchFuture** out) override;
+    uint32_t GetState() override;
+    QelResult Reserved10() override;
+    QelResult SendCancel(Trel::ISearchFuture** out) override;
+    QelResult Shutdown(Trel::ISearchFuture** out) override;
+    QelResult Reserved13() override;
+    QelResult Reserved14() override;
+    QelResult SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
+                              const char16_t* projectUID, Trel::ISearchFuture** out) override;
+    QelResult SetHostBins(Trel::ISearchStringList* bins, const char16_t* host,
+                          Trel::ISearchFuture** out) override;
+    QelResult SendAction(const char* action, Trel::ISearchFuture** out) override;
+    QelResult SetProperty(const char* name, const char* value, Trel::ISearchFuture** out) override;
+    QelResult GetProperty(const char* name, Trel::ISearchFuture** out) override;
+    QelResult FindMob(const char* query, uint16_t scope, Trel::ISearchFuture** out) override;
+    QelResult GetIndexStats(bool update, Trel::ISearchFuture** out) override;
+    QelResult SendXML(const char* xml, uint32_t length, Trel::ISearchFuture** out) override;
+    uint32_t GetNextRequestId() override;
+
+    // What the worker uses, through the link.
+    void SetState(uint32_t value);
+    int32_t GetIndexerKind() const;
+    void SetIndexerKind(int32_t kind);
+    void GetWorkgroupFlags(bool* installed, bool* client, bool* disconnected,
+                           bool* remoteInstalled) const;
+    void resendProps();
+
+    // Hands a finished request document to the worker's queue. A request that can no longer
+    // be written (no worker yet, stop begun, worker gone) completes at once with 0x80000008.
+    bool QueueMessage(const char* data, uint32_t length, Trel::ISearchFuture* future);
+    bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
+
+private:
+    QelRef<IQelUnknown> m_HostUnknown;
+    std::shared_ptr<SearchClientLink> m_Worker;
+    int32_t m_IndexerKind = 0;
+    std::atomic<uint32_t> m_State{NotInitialized};
+    QString m_LogDirectory;
+    QString m_Languages;
+    QString m_User;
+    QString m_Password;
+    QString m_Key;
+    bool m_WorkgroupInstalled = false;
+    bool m_WorkgroupClient = false;
+    bool m_WorkgroupDisconnected = false;
+    bool m_WorkgroupRemoteInstalled = false;
+    QStringList m_ExtraArguments;
+    QMutex m_PropsMutex;
+    QString m_ProjectRoot;  // guarded by m_PropsMutex
+    QString m_DatabaseRoot; // guarded by m_PropsMutex
+    QString m_ProjectUID;   // guarded by m_PropsMutex
+    QString m_LanguageID;   // guarded by m_PropsMutex
+};
+
+} // namespace TrelImpl

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Interfaces/ISearchFuture.h"
+#include "Qel/QelRef.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace TrelImpl {
+
+// One request waiting in the worker's queue: its future (one reference per copy) and its
+// complete request document (copies share the bytes).
+class ClientMessage {
+public:
+    ClientMessage(Trel::ISearchFuture* future, const char* bytes, uint32_t length);
+    // Takes a document that is already built, without copying its bytes.
+    ClientMessage(Trel::ISearchFuture* future, QByteArray document);
+
+    QelRef<Trel::ISearchFuture> future;
+    QByteArray data;
+};
+
+} // namespace TrelImpl

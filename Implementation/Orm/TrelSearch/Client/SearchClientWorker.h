@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Interfaces/ISearchFuture.h"
+#include "Interfaces/ISearchFutureCompletor.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+class TrelAppLauncher;
+
+namespace TrelImpl {
+
+class SearchClientLink;
+
+// Does all socket work for one search client, on a thread of its own: launches the indexer
+// service, connects to it, writes queued requests as frames, reads replies and completes their
+// futures.
+//
+// Threads: the constructor, the setters, EnqueueMessage, WakeThread and RequestStop run on
+// host threads; everything else, and every use of m_Socket, m_Launcher and the reading state,
+// runs on the worker thread. m_QueueMutex guards m_Queue, m_Pending and m_StopFuture and is
+// never held across a socket write or a reply's parsing.
+class SearchClientWorker : public QObject {
+    Q_OBJECT
+public:
+    SearchClientWorker(std::shared_ptr<SearchClientLink> client, Trel::ISearchFuture* initFuture,
+                       QObject* parent);
+    ~SearchClientWorker() override;
+
+    // Called by the client on its own thread before the worker's thread starts.
+    void SetLogDirectory(const QString& directory);
+    void SetLanguages(const QString& languages);
+    void SetExtraArguments(const QStringList& arguments);
+    // Takes the three values only while no user is set.
+    void SetCredentials(const QString& user, const QString& password, const QString& key);
+
+    void ProcessMessage(ClientMessage& message);
+    void EnqueueMessage(const ClientMessage& message);
+    void RequestStop(Trel::ISearchFuture* stopFuture);
+    bool IsStopRequested(Trel::ISearchFuture** out = nullptr);
+    void LaunchServer(Trel::ISearchFuture* initFuture);
+
+Q_SIGNALS:
+    void WorkToDo();
+    void signalProcessReply(uint requestId, QByteArray replyContent);
+    void signalConnectToServer();
+    void signalCheckSocket();
+
+public Q_SLOTS:
+    void threadStarted();
+    void threadFinished();
+    void readData();
+    void WakeThread();
+    void DoWork();
+    void slotConnectToServer();
+    void slotConnect();
+    void slotDisconnect();
+    void slotSocketError(QLocalSocket::LocalSocketError socketError);
+    void slotProcessReply(uint requestId, QByteArray replyContent);
+    void slotAppRelaunch();
+    void slotAppLaunched();
+    void slotCheckSocket();
+
+private:
+    QString m_LogDirectory;
+    QString m_Languages;
+    QString m_User;
+    QString m_Password;
+    QString m_Key;
+    QStringList m_ExtraArguments;
+    TrelAppLauncher* m_Launcher = nullptr;
+    QLocalSocket* m_Socket = nullptr;
+    QString m_ServerName;
+    QElapsedTimer m_LaunchTimer;
+    QMutex m_QueueMutex;
+    std::shared_ptr<SearchClientLink> m_Client;
+    QelRef<Trel::ISearchFuture> m_InitFuture;
+    QelRef<Trel::ISearchFuture> m_StopFuture;                      // guarded by m_QueueMutex
+    std::deque<ClientMessage> m_Queue;                              // guarded by m_QueueMutex
+    std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_QueueMutex
+    bool m_Connected = false;
+    bool m_Launched = false;
+    int32_t m_CurrentMessageId = -1;
+    int32_t m_CurrentMessageLength = -1;
+    int32_t m_CurrentRemainingBytes = 0;
+    QByteArray m_CurrentMessage;
+    bool m_Reading = false;
+};
+
+} // namespace TrelImpl

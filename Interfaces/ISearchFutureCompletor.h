@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Interfaces/IFutureCompletor.h"
+
+namespace Trel {
+
+constexpr QelUID IID_ISearchFutureCompletor = {0x6F17DB35, 0xA49B, 0x4F00,
+                                               {0x92, 0xB2, 0xCA, 0xF9, 0x27, 0x3B, 0xFB, 0xC3}};
+
+class ISearchFutureCompletor : public IFutureCompletor {
+public:
+    // Slot 10: stores the outcome and where it was raised; does not signal completion.
+    virtual QelResult SetError(uint32_t code, const char* message, const char* file,
+                               uint32_t line) = 0;
+
+protected:
+    ~ISearchFutureCompletor() = default;
+};
+
+} // namespace Trel

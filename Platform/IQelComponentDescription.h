@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Qel/IQelUnknown.h"
+
+constexpr QelUID CLSID_QelComponentDescription = {
+    0x6C422BFA, 0x70E5, 0x11D6, {0x8C, 0xDD, 0x00, 0x30, 0x65, 0x8A, 0x65, 0x04}};
+constexpr QelUID IID_IQelComponentDescription = {
+    0x1718A226, 0x7FD0, 0x11D6, {0xBD, 0x1D, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+
+// A host object that the plug-in fills with one component's description. The plug-in calls
+// slot 6; slots 3 to 5 are the host's readers.
+class IQelComponentDescription : public IQelUnknown {
+public:
+    // Slot 3: 1 once DefineComponent has run, else 0.
+    virtual uint32_t IsDefined() = 0;
+    // Slot 4: the component and class UIDs and the name (0x80000008 before DefineComponent).
+    virtual QelResult GetComponentIdentity(QelUID* componentId, QelUID* classId,
+                                           const char16_t** name) = 0;
+    // Slot 5: the type UID and the two numbers (0x80000008 before DefineComponent).
+    virtual QelResult GetComponentType(QelUID* typeId, uint32_t* first, uint32_t* second) = 0;
+    // Slot 6.
+    virtual QelResult DefineComponent(const QelUID& componentId, const QelUID& typeId,
+                                      uint32_t first, uint32_t second, const QelUID& classId,
+                                      const char16_t* name) = 0;
+
+protected:
+    ~IQelComponentDescription() = default;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Qel/IQelClassFactory.h"
+#include "Qel/IQelUnknown.h"
+
+constexpr QelUID IID_IQelComponentRegistrar = {0xC965741F, 0x39A9, 0x3707,
+                                               {0xBA, 0x90, 0x9C, 0x3E, 0x1F, 0x16, 0x3F, 0x6A}};
+
+// The host's component registrar. The plug-in calls slots 5 and 6; slots 3 and 4 are how the
+// host itself obtains and drops what was registered.
+class IQelComponentRegistrar : public IQelUnknown {
+public:
+    // Slot 3: a new or the singleton instance of `componentId`, as interface `iid`.
+    virtual QelResult CreateComponentInstance(const QelUID& componentId, const QelUID& iid,
+                                              void** out) = 0;
+    // Slot 4: releases every registered factory and instance.
+    virtual QelResult UnregisterAll() = 0;
+    // Slot 5.
+    virtual QelResult RegisterClassFactory(const QelUID& componentId, const QelUID& classId,
+                                           IQelClassFactory* factory) = 0;
+    // Slot 6.
+    virtual QelResult RegisterSingletonInstance(const QelUID& componentId, const QelUID& classId,
+                                                IQelUnknown* instance) = 0;
+
+protected:
+    ~IQelComponentRegistrar() = default;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Qel/IQelUnknown.h"
+
+constexpr QelUID CLSID_QelPluginDescription = {0x6F8508AE, 0x7295, 0x11D6,
+                                               {0x89, 0x52, 0x00, 0x30, 0x65, 0x8A, 0x65, 0x04}};
+constexpr QelUID IID_IQelPluginDescription = {0x00EEF015, 0x7FD0, 0x11D6,
+                                              {0x84, 0x85, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+
+// A host object that the plug-in fills with its description. The plug-in calls slots 3 and 6;
+// slots 4 and 5 are the host's readers.
+class IQelPluginDescription : public IQelUnknown {
+public:
+    // Slot 3.
+    virtual QelResult SetPluginAttribute(const QelUID& attributeId, const QelUID& typeId,
+                                         const char16_t* text, int32_t value) = 0;
+    // Slot 4: attribute number `index` as set (0x8000000C past the last).
+    virtual QelResult GetPluginAttribute(uint32_t index, QelUID* attributeId, QelUID* typeId,
+                                         const char16_t** text, int32_t* value) = 0;
+    // Slot 5: what DefinePlugin stored (0x80000008 before it was called).
+    virtual QelResult GetPluginDefinition(QelUID* pluginId, uint32_t* first, uint32_t* second,
+                                          const char16_t** name, QelUID* vendorId,
+                                          const char16_t** vendorName, uint32_t* third,
+                                          uint32_t* fourth) = 0;
+    // Slot 6.
+    virtual QelResult DefinePlugin(const QelUID& pluginId, uint32_t first, uint32_t second,
+                                   const char16_t* name, const QelUID& vendorId,
+                                   const char16_t* vendorName, uint32_t third,
+                                   uint32_t fourth) = 0;
+
+protected:
+    ~IQelPluginDescription() = default;
+};

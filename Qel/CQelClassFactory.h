@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Qel/CQelUnknown.h"
+#include "Qel/IQelClassFactory.h"
+#include "Qel/QelCreateInstance.h"
+
+// A class factory around one creator function. Never aggregated.
+class CQelClassFactory : public IQelClassFactory, public CQelUnknown {
+public:
+    static constexpr const char* kClassName = "CQelClassFactory";
+
+    explicit CQelClassFactory(QelCreateInstanceFn creator);
+
+    QEL_FORWARD_UNKNOWN
+
+    QelResult CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                             void** out) override;
+    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+
+private:
+    QelCreateInstanceFn m_Creator;
+};
+
+// Makes a class factory around `creator` and returns its interface `iid` (IQelClassFactory or
+// IQelUnknown) with one reference.
+QelResult CreateClassFactory(QelCreateInstanceFn creator, const QelUID& iid, void** out);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <typeinfo>
+
+// Module-wide counters. The object count covers every live component of the plug-in, class
+// factories included; QelCanUnloadNow allows unloading only while it is 0.
+void IncrementObjectCount();
+void DecrementObjectCount();
+uint32_t GetObjectCount();
+
+// Request ids: the first id handed out is 1; concurrent callers always get distinct ids.
+uint32_t NextRequestId();
+
+// Per-class live counts kept beside the module count, so a refused unload can say which
+// components are still alive. Keyed by the dynamic type; a small fixed table, lock-free on the
+// counting path.
+namespace QelLiveObjects {
+void Created(const std::type_info& type, const char* className);
+void Destroyed(const std::type_info& type);
+// "CSearchClient=1, CSearchFuture=3" for every class with live objects; empty when none.
+const char* Report(char* buffer, unsigned size);
+} // namespace QelLiveObjects

@@ -1,0 +1,19 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Every test process gets a private temporary folder: local socket names resolve inside TMPDIR,
+// so tests running in parallel never see each other's services.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/trel-test-XXXXXX"));
+    if (!scratch.isValid()) {
+        return 2;
+    }
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
