@@ -1,0 +1,20 @@
+#pragma once
+
+namespace TrelImpl {
+
+// The delays of connection supervision. The defaults are the product's; tests shorten them
+// through SetSearchClientTimings so that reconnection and relaunch run in milliseconds. This is
+// an implementation-side hook, not part of any host interface.
+struct SearchClientTimings {
+    int connectRetryMs = 1000;            // server not found while launched
+    int relaunchAfterLateDropMs = 10000;  // drop at least earlyDropWindowMs after the launch
+    int relaunchAfterEarlyDropMs = 60000; // drop sooner than that
+    int earlyDropWindowMs = 30000;
+    int checkSocketMs = 120000;           // socket check chain
+    int stopWaitMs = 10000;               // how long releasing a running client waits
+};
+
+SearchClientTimings GetSearchClientTimings();
+void SetSearchClientTimings(const SearchClientTimings& timings);
+
+} // namespace TrelImpl
