@@ -1,0 +1,549 @@
+#include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
+
+#include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchThreadReaper.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientFindMobFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetIndexStatsFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
+#include "Interfaces/IFutureCompletor.h"
+#include "Interfaces/ISearchClientFindMobFuture.h"
+#include "Interfaces/ISearchClientGetPropertyFuture.h"
+#include "Interfaces/ISearchFutureCompletor.h"
+#include "Platform/Togl.h"
+#include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCreateInstance.h"
+#include "Qel/QelModule.h"
+
+#include <QMutexLocker>
+#include <QThread>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cstdint>
+#include <cstring>
+
+namespace TrelImpl {
+
+namespace {
+
+constexpr const char* kSpeechToTextToggle = "/Ednor/EnableZentMLSpeechToText";
+constexpr const char* kLanguageIdProperty = "LanguageID";
+constexpr const char* kProjectRootProperty = "ProjRoot";
+constexpr uint16_t kScopeBins = 0x1;
+constexpr uint16_t kScopeScripts = 0x2;
+
+// One request document: the envelope, the payload elements in the order they are added, and
+// the closing tag of the root.
+class RequestDocument {
+public:
+    RequestDocument(int32_t kind, const char* action, uint32_t requestId) : m_Writer(&m_Bytes) {
+        StartSearchMessage(kind, action, static_cast<int32_t>(requestId), m_Writer);
+    }
+
+    RequestDocument& Element(const QString& name, const QString& text) {
+        m_Writer.writeTextElement(name, text);
+        return *this;
+    }
+
+    QByteArray Finish() {
+        m_Writer.writeEndElement();
+        return m_Bytes;
+    }
+
+private:
+    QByteArray m_Bytes;
+    QXmlStreamWriter m_Writer;
+};
+
+// Completes a request that can no longer reach the service, so its future never hangs.
+void FailRequest(Trel::ISearchFuture* future, const char* reason) {
+    QelRef<Trel::ISearchFutureCompletor> completor =
+        QelQueryOrThrow<Trel::ISearchFutureCompletor>(future, Trel::IID_ISearchFutureCompletor);
+    completor->SetError(static_cast<uint32_t>(kQelFailed), reason, __FILE__, __LINE__);
+    completor->SignalCompletion();
+}
+
+QString FromUtf16(const char16_t* text) { return QString::fromUtf16(text); }
+
+// Creates a typed future through `creator` and returns it with the typed interface `Typed`;
+// the caller reaches the concrete class with a static_cast.
+template <class Typed>
+QelResult CreateTypedFuture(QelCreateInstanceFn creator, IQelUnknown* host, const QelUID& iid,
+                            QelRef<Typed>* typed, QelRef<Trel::ISearchFuture>* future) {
+    QelResult result = creator(host, nullptr, Trel::IID_ISearchFuture, future->putVoid());
+    if (QelFailed(result)) {
+        return result;
+    }
+    *typed = future->template query<Typed>(iid, &result);
+    return result;
+}
+
+} // namespace
+
+QelResult CSearchClient::Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                                void** out) {
+    return QelCreateInstance<CSearchClient>(host, outer, iid, out);
+}
+
+CSearchClient::CSearchClient(IQelUnknown* outer)
+    : CQelUnknown(outer), m_Worker(std::make_shared<SearchClientLink>(this)) {}
+
+CSearchClient::~CSearchClient() {
+    const uint32_t state = m_State.load();
+    if (state != NotInitialized && state != ShuttingDown) {
+        QelRef<Trel::ISearchFuture> stop;
+        if (Shutdown(stop.put()) == kQelOk) {
+            stop->WaitFor(static_cast<uint32_t>(GetSearchClientTimings().stopWaitMs));
+        }
+    }
+    // From here on the worker finds no client, however far its stop has come.
+    m_Worker->CutClient();
+}
+
+QelResult CSearchClient::InitializeInstance(IQelUnknown* host) {
+    if (!host) {
+        return kQelInvalidArgument;
+    }
+    if (host != m_HostUnknown.get()) {
+        m_HostUnknown = QelRef<IQelUnknown>(host);
+    }
+    return kQelOk;
+}
+
+QelResult CSearchClient::InternalQueryInterface(const QelUID& iid, void** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    if (iid == Trel::IID_ISearchClient) {
+        return HandOut(static_cast<Trel::ISearchClient*>(this), out);
+    }
+    return CQelUnknown::InternalQueryInterface(iid, out);
+}
+
+// --- settings ---------------------------------------------------------------------------------
+
+QelResult CSearchClient::SetLogDirectory(const char16_t* path) {
+    if (m_State.load() != NotInitialized) {
+        return kQelAlreadyInitialized;
+    }
+    if (!path) {
+        return kQelInvalidArgument;
+    }
+    m_LogDirectory = FromUtf16(path);
+    return kQelOk;
+}
+
+QelResult CSearchClient::SetLanguages(const char16_t* languages) {
+    if (m_State.load() != NotInitialized) {
+        return kQelAlreadyInitialized;
+    }
+    if (!languages) {
+        return kQelInvalidArgument;
+    }
+    m_Languages = FromUtf16(languages);
+    return kQelOk;
+}
+
+QelResult CSearchClient::SetWorkgroupFlags(int32_t installed, int32_t client, int32_t disconnected,
+                                           int32_t remoteInstalled) {
+    if (m_State.load() != NotInitialized) {
+        return kQelAlreadyInitialized;
+    }
+    m_WorkgroupInstalled = installed != 0;
+    m_WorkgroupClient = client != 0;
+    m_WorkgroupDisconnected = disconnected != 0;
+    m_WorkgroupRemoteInstalled = remoteInstalled != 0;
+    return kQelOk;
+}
+
+QelResult CSearchClient::SetCredentials(const char* user, const char* password, const char* key) {
+    if (!user || !password || !key) {
+        return kQelInvalidArgument;
+    }
+    m_User = QString::fromUtf8(user);
+    m_Password = QString::fromUtf8(password);
+    m_Key = QString::fromUtf8(key);
+    return kQelOk;
+}
+
+QelResult CSearchClient::AddServiceArgument(const char16_t* argument, const char16_t* value) {
+    if (!argument) {
+        return kQelInvalidArgument;
+    }
+    m_ExtraArguments.append(FromUtf16(argument));
+    if (value) {
+        m_ExtraArguments.append(FromUtf16(value));
+    }
+    return kQelOk;
+}
+
+// --- lifecycle --------------------------------------------------------------------------------
+
+QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
+    if (m_State.load() != NotInitialized) {
+        return kQelAlreadyInitialized;
+    }
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> initFuture;
+    const QelResult created =
+        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture,
+                           initFuture.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    m_State.store(Initializing);
+
+    auto* worker = new SearchClientWorker(m_Worker, initFuture.get(), nullptr);
+    m_Worker->AttachWorker(worker);
+    auto* thread = new QThread();
+    QObject::connect(thread, &QThread::started, worker, &SearchClientWorker::threadStarted);
+    QObject::connect(thread, &QThread::finished, worker, &SearchClientWorker::threadFinished);
+    SearchThreadReaper::Adopt(thread);
+
+    worker->SetLogDirectory(m_LogDirectory);
+    worker->SetLanguages(m_Languages);
+    worker->SetExtraArguments(m_ExtraArguments);
+    worker->moveToThread(thread);
+    if (Togl_GetToggle(kSpeechToTextToggle)) {
+        worker->SetCredentials(m_User, m_Password, m_Key);
+    }
+    thread->start(QThread::InheritPriority);
+    *out = initFuture.detach();
+    return kQelOk;
+}
+
+uint32_t CSearchClient::GetState() { return m_State.load(); }
+
+QelResult CSearchClient::Reserved10() { return kQelNotImplemented; }
+
+QelResult CSearchClient::Reserved13() { return kQelNotImplemented; }
+
+QelResult CSearchClient::Reserved14() { return kQelNotImplemented; }
+
+QelResult CSearchClient::SendCancel(Trel::ISearchFuture** out) { return SendAction("Cancel", out); }
+
+QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
+    const uint32_t state = m_State.load();
+    if (state == NotInitialized || state == ShuttingDown) {
+        return kQelFailed;
+    }
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> stopFuture;
+    const QelResult created =
+        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture,
+                           stopFuture.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    m_State.store(ShuttingDown);
+    if (!m_Worker->StopWorker(stopFuture.get())) {
+        // The worker is already gone: nothing is left to stop.
+        QelRef<Trel::IFutureCompletor> completor =
+            QelQueryOrThrow<Trel::IFutureCompletor>(stopFuture.get(), Trel::IID_IFutureCompletor);
+        completor->SetResultCode(static_cast<uint32_t>(kQelOk));
+        completor->SignalCompletion();
+    }
+    *out = stopFuture.detach();
+    return kQelOk;
+}
+
+uint32_t CSearchClient::GetNextRequestId() { return NextRequestId(); }
+
+// --- what the worker uses ---------------------------------------------------------------------
+
+void CSearchClient::SetState(uint32_t value) {
+    // The stop, once begun, is never undone by a connection that arrives late.
+    uint32_t current = m_State.load();
+    while (current != ShuttingDown && !m_State.compare_exchange_weak(current, value)) {
+    }
+}
+
+int32_t CSearchClient::GetIndexerKind() const { return m_IndexerKind; }
+
+void CSearchClient::SetIndexerKind(int32_t kind) { m_IndexerKind = kind; }
+
+void CSearchClient::GetWorkgroupFlags(bool* installed, bool* client, bool* disconnected,
+                                      bool* remoteInstalled) const {
+    if (installed) {
+        *installed = m_WorkgroupInstalled;
+    }
+    if (client) {
+        *client = m_WorkgroupClient;
+    }
+    if (disconnected) {
+        *disconnected = m_WorkgroupDisconnected;
+    }
+    if (remoteInstalled) {
+        *remoteInstalled = m_WorkgroupRemoteInstalled;
+    }
+}
+
+void CSearchClient::resendProps() {
+    QString projectRoot, databaseRoot, projectUID, languageID;
+    {
+        QMutexLocker lock(&m_PropsMutex);
+        projectRoot = m_ProjectRoot;
+        databaseRoot = m_DatabaseRoot;
+        projectUID = m_ProjectUID;
+        languageID = m_LanguageID;
+    }
+    Trel::ISearchClient* self = this;
+    if (!projectRoot.isEmpty() && !databaseRoot.isEmpty()) {
+        QelRef<Trel::ISearchFuture> future;
+        self->SetProjectRoots(reinterpret_cast<const char16_t*>(projectRoot.utf16()),
+                              reinterpret_cast<const char16_t*>(databaseRoot.utf16()),
+                              reinterpret_cast<const char16_t*>(projectUID.utf16()),
+                              future.put());
+    }
+    if (!languageID.isEmpty()) {
+        QelRef<Trel::ISearchFuture> future;
+        self->SetProperty(kLanguageIdProperty, languageID.toUtf8().constData(), future.put());
+    }
+}
+
+bool CSearchClient::QueueMessage(const char* data, uint32_t length, Trel::ISearchFuture* future) {
+    return QueueMessage(QByteArray(data, static_cast<int>(length)), future);
+}
+
+bool CSearchClient::QueueMessage(QByteArray document, Trel::ISearchFuture* future) {
+    const uint32_t state = m_State.load();
+    if (state == NotInitialized) {
+        FailRequest(future, "The search client is not initialized");
+        return true;
+    }
+    if (state == ShuttingDown) {
+        FailRequest(future, "The search client is shutting down");
+        return true;
+    }
+    if (!m_Worker->QueueOnWorker(ClientMessage(future, std::move(document)))) {
+        FailRequest(future, "The search client's worker has stopped");
+    }
+    return true;
+}
+
+// --- requests ---------------------------------------------------------------------------------
+
+QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
+                                         const char16_t* projectUID, Trel::ISearchFuture** out) {
+    if (!projectRoot || !databaseRoot || !projectUID || !out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created =
+        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    const QString root = FromUtf16(projectRoot);
+    const QString database = FromUtf16(databaseRoot);
+    const QString uid = FromUtf16(projectUID);
+    QByteArray document = RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
+                              .Element(QStringLiteral("Property"), QStringLiteral("ProjRoot"))
+                              .Element(QStringLiteral("V"), root)
+                              .Element(QStringLiteral("Property"), QStringLiteral("DBRoot"))
+                              .Element(QStringLiteral("V"), database)
+                              .Element(QStringLiteral("Property"), QStringLiteral("ProjUID"))
+                              .Element(QStringLiteral("V"), uid)
+                              .Finish();
+    QueueMessage(std::move(document), future.get());
+    {
+        QMutexLocker lock(&m_PropsMutex);
+        m_ProjectRoot = root;
+        m_DatabaseRoot = database;
+        m_ProjectUID = uid;
+    }
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16_t* host,
+                                     Trel::ISearchFuture** out) {
+    if (!bins || !host || !out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created =
+        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    RequestDocument document(m_IndexerKind, "SetHostBins", future->GetRequestId());
+    document.Element(QStringLiteral("Host"), FromUtf16(host));
+    // The count is asked again after every element, as the list may be read while it grows.
+    for (uint32_t i = 0; i < bins->GetCount(); ++i) {
+        const char16_t* bin = nullptr;
+        if (QelSucceeded(bins->GetString(i, &bin)) && bin) {
+            document.Element(QStringLiteral("Bin"), FromUtf16(bin));
+        }
+    }
+    QueueMessage(document.Finish(), future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** out) {
+    if (m_State.load() != Connected) {
+        return kQelFailed;
+    }
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created =
+        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    QueueMessage(RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId())
+                     .Finish(),
+                 future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::SetProperty(const char* name, const char* value,
+                                     Trel::ISearchFuture** out) {
+    if (!name || !value || std::strcmp(name, kProjectRootProperty) == 0 || !out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created =
+        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    const QString valueText = QString::fromUtf8(value);
+    QueueMessage(RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
+                     .Element(QStringLiteral("Property"), QString::fromUtf8(name))
+                     .Element(QStringLiteral("V"), valueText)
+                     .Finish(),
+                 future.get());
+    if (std::strcmp(name, kLanguageIdProperty) == 0) {
+        QMutexLocker lock(&m_PropsMutex);
+        m_LanguageID = valueText;
+    }
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out) {
+    if (!name || !out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    QelRef<Trel::ISearchClientGetPropertyFuture> typed;
+    const QelResult created =
+        CreateTypedFuture(&CreateGetPropertyFuture, m_HostUnknown.get(),
+                          Trel::IID_ISearchClientGetPropertyFuture, &typed, &future);
+    if (QelFailed(created)) {
+        return created;
+    }
+    static_cast<CSearchClientGetPropertyFuture*>(typed.get())->SetPropertyName(name);
+    QueueMessage(RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
+                     .Element(QStringLiteral("Property"), QString::fromUtf8(name))
+                     .Finish(),
+                 future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearchFuture** out) {
+    if (!query || (scope & (kScopeBins | kScopeScripts)) == 0 || !out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    QelRef<Trel::ISearchClientFindMobFuture> typed;
+    const QelResult created =
+        CreateTypedFuture(&CreateFindMobFuture, m_HostUnknown.get(),
+                          Trel::IID_ISearchClientFindMobFuture, &typed, &future);
+    if (QelFailed(created)) {
+        return created;
+    }
+    static_cast<CSearchClientFindMobFuture*>(typed.get())->SetQuery(query);
+    RequestDocument document(m_IndexerKind, "Query", future->GetRequestId());
+    document.Element(QStringLiteral("Mob"), QString::fromUtf8(query))
+        .Element(QStringLiteral("Col"), QString());
+    if (scope & kScopeBins) {
+        document.Element(QStringLiteral("SearchBins"), QStringLiteral("1"));
+    }
+    if (scope & kScopeScripts) {
+        document.Element(QStringLiteral("SearchScripts"), QStringLiteral("1"));
+    }
+    QueueMessage(document.Finish(), future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::GetIndexStats(bool update, Trel::ISearchFuture** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created = CreateGetIndexStatsFuture(m_HostUnknown.get(), nullptr,
+                                                        Trel::IID_ISearchFuture, future.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    QueueMessage(RequestDocument(m_IndexerKind, update ? "GetStatsUpdate" : "GetStats",
+                                 future->GetRequestId())
+                     .Finish(),
+                 future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearchFuture** out) {
+    // A frame's length field is signed 32-bit, so longer documents cannot be sent.
+    if (!xml || !out || length > static_cast<uint32_t>(INT32_MAX)) {
+        return kQelInvalidArgument;
+    }
+    *out = nullptr;
+    // The host's document is read only up to `length` bytes (or its terminator, if sooner),
+    // so a missing terminator never makes us read past the buffer.
+    const QByteArray text(xml, static_cast<int>(qstrnlen(xml, length)));
+    QXmlStreamReader reader(text);
+    if (!SkipToElement(QStringLiteral("ZentSearchMessage"), reader)) {
+        return kQelInvalidArgument;
+    }
+    const QString messageId = reader.attributes().value(QStringLiteral("MessageID")).toString();
+    if (messageId.isEmpty()) {
+        return kQelInvalidArgument;
+    }
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created =
+        CreateSendXMLFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    if (QelFailed(created)) {
+        return created;
+    }
+    // Ids travel as signed 32-bit numbers; a negative id names the same 32 bits.
+    const uint32_t id = static_cast<uint32_t>(messageId.toLongLong(nullptr, 10));
+    {
+        QelRef<Trel::IFutureCompletor> completor =
+            QelQueryOrThrow<Trel::IFutureCompletor>(future.get(), Trel::IID_IFutureCompletor);
+        completor->SetRequestId(id);
+    }
+    QueueMessage(xml, length, future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+} // namespace TrelImpl

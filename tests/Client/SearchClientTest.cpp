@@ -1,0 +1,500 @@
+// The search client's settings, lifecycle and requests, against the stand-in service in its
+// scripted mode: the service's record shows exactly what the client sent.
+
+#include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
+#include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Interfaces/ISearchFutureCompletor.h"
+#include "Platform/Togl.h"
+#include "Qel/QelModule.h"
+#include "Qel/QelRef.h"
+#include "StandIns/Host/CQelHostString.h"
+#include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Support/ServiceScript.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using TrelImpl::CSearchClient;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+QByteArray Envelope(uint32_t id, const char* action, const char* indexer, const char* payload) {
+    QByteArray root = "<ZentSearchMessage MessageID=\"" + QByteArray::number(id) + "\" Action=\"" +
+                      action + "\"";
+    if (indexer) {
+        root += " IndexerName=\"" + QByteArray(indexer) + "\"";
+    }
+    if (!payload) {
+        return kDeclaration + root + "/>";
+    }
+    return kDeclaration + root + ">" + payload + "</ZentSearchMessage>";
+}
+
+QelResult MakeStringList(IQelUnknown* host, QelRef<Trel::ISearchStringList>& list) {
+    return TrelImpl::CSearchStringList::Create(host, nullptr, Trel::IID_ISearchStringList,
+                                               list.putVoid());
+}
+
+QByteArray ErrorText(Trel::ISearchFuture* future) {
+    QelRef<IQelHostString> message;
+    if (QelFailed(future->GetErrorInfo(message.put(), nullptr, nullptr))) {
+        return QByteArray();
+    }
+    return QelHostStringText(message.get());
+}
+
+class SearchClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
+        m_Record = QDir::tempPath() + QStringLiteral("/service-record.jsonl");
+    }
+
+    QelRef<Trel::ISearchClient> MakeClient(int32_t kind) {
+        QelRef<Trel::ISearchClient> client;
+        EXPECT_EQ(CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient,
+                                        client.putVoid()),
+                  kQelOk);
+        Impl(client.get())->SetIndexerKind(kind);
+        return client;
+    }
+
+    static CSearchClient* Impl(Trel::ISearchClient* client) {
+        return static_cast<CSearchClient*>(client);
+    }
+
+    // Points the client at a scripted service that records what it receives; every request
+    // that no rule names gets a bare completed reply.
+    void UseScriptedService(Trel::ISearchClient* client, QJsonObject script = QJsonObject()) {
+        if (!script.contains(QStringLiteral("otherwise"))) {
+            script[QStringLiteral("otherwise")] = QStringLiteral("complete");
+        }
+        const QString scriptPath = TrelTest::WriteServiceScript(script);
+        AddArgument(client, u"-script", scriptPath);
+        AddArgument(client, u"-record", m_Record);
+    }
+
+    static void AddArgument(Trel::ISearchClient* client, const char16_t* word,
+                            const QString& value) {
+        ASSERT_EQ(client->AddServiceArgument(
+                      word, reinterpret_cast<const char16_t*>(value.utf16())),
+                  kQelOk);
+    }
+
+    // Initialises and waits for the first connection.
+    void Connect(Trel::ISearchClient* client) {
+        QelRef<Trel::ISearchFuture> init;
+        ASSERT_EQ(client->Initialize(init.put()), kQelOk);
+        ASSERT_EQ(init->WaitFor(kWaitMs), kQelOk);
+        ASSERT_EQ(init->GetResultCode(), kQelOk) << ErrorText(init.get()).constData();
+        ASSERT_TRUE(WaitForState(client, TrelImpl::Connected));
+    }
+
+    static bool WaitForState(Trel::ISearchClient* client, uint32_t state) {
+        QDeadlineTimer deadline(kWaitMs);
+        while (client->GetState() != state && !deadline.hasExpired()) {
+            QThread::msleep(1);
+        }
+        return client->GetState() == state;
+    }
+
+    // The documents the service received, once `count` of them have arrived.
+    QList<QByteArray> Documents(int count) {
+        TrelTest::ServiceRecord record;
+        EXPECT_TRUE(TrelTest::WaitForServiceRecord(
+            m_Record,
+            [&](const TrelTest::ServiceRecord& r) {
+                record = r;
+                return r.frames.size() >= count;
+            },
+            kWaitMs))
+            << "frames received: " << record.frames.size();
+        QList<QByteArray> documents;
+        for (const TrelTest::RecordedFrame& frame : record.frames) {
+            documents.append(frame.document);
+        }
+        return documents;
+    }
+
+    QStringList ServiceArguments() {
+        TrelTest::ServiceRecord record;
+        EXPECT_TRUE(TrelTest::WaitForServiceRecord(
+            m_Record,
+            [&](const TrelTest::ServiceRecord& r) {
+                record = r;
+                return !r.arguments.isEmpty();
+            },
+            kWaitMs));
+        return record.arguments;
+    }
+
+    static void Complete(Trel::ISearchFuture* future, QelResult expected = kQelOk) {
+        ASSERT_EQ(future->WaitFor(kWaitMs), kQelOk);
+        EXPECT_EQ(future->GetResultCode(), expected) << ErrorText(future).constData();
+    }
+
+    QelRef<IQelUnknown> m_Host;
+    QString m_Record;
+};
+
+// --- settings and lifecycle ---------------------------------------------------------------------
+
+TEST_F(SearchClientTest, SettingsAreRefusedOnceInitializedAndStateIsTestedFirst) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    EXPECT_EQ(client->GetState(), TrelImpl::NotInitialized);
+    EXPECT_EQ(client->SetLogDirectory(nullptr), kQelInvalidArgument);
+    EXPECT_EQ(client->SetLanguages(nullptr), kQelInvalidArgument);
+    UseScriptedService(client.get());
+    QelRef<Trel::ISearchFuture> init;
+    ASSERT_EQ(client->Initialize(init.put()), kQelOk);
+    EXPECT_NE(client->GetState(), TrelImpl::NotInitialized);
+
+    EXPECT_EQ(client->SetLogDirectory(nullptr), kQelAlreadyInitialized);
+    EXPECT_EQ(client->SetLogDirectory(u"/tmp"), kQelAlreadyInitialized);
+    EXPECT_EQ(client->SetLanguages(u"en"), kQelAlreadyInitialized);
+    EXPECT_EQ(client->SetWorkgroupFlags(1, 1, 1, 1), kQelAlreadyInitialized);
+    QelRef<Trel::ISearchFuture> second;
+    EXPECT_EQ(client->Initialize(second.put()), kQelAlreadyInitialized);
+    EXPECT_FALSE(second);
+    // Accepted in every state, but too late to reach the running service.
+    EXPECT_EQ(client->SetCredentials("u", "p", "k"), kQelOk);
+    EXPECT_EQ(client->AddServiceArgument(u"-late", nullptr), kQelOk);
+    ASSERT_EQ(init->WaitFor(kWaitMs), kQelOk);
+    EXPECT_FALSE(ServiceArguments().contains(QStringLiteral("-late")));
+}
+
+TEST_F(SearchClientTest, ReservedSlotsAreNotImplementedInEveryState) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    EXPECT_EQ(client->Reserved10(), kQelNotImplemented);
+    EXPECT_EQ(client->Reserved13(), kQelNotImplemented);
+    EXPECT_EQ(client->Reserved14(), kQelNotImplemented);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    EXPECT_EQ(client->Reserved10(), kQelNotImplemented);
+    EXPECT_EQ(client->Reserved13(), kQelNotImplemented);
+    EXPECT_EQ(client->Reserved14(), kQelNotImplemented);
+}
+
+TEST_F(SearchClientTest, WorkgroupFlagsAreStoredAsNonZero) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    ASSERT_EQ(client->SetWorkgroupFlags(5, 0, -1, 0), kQelOk);
+    bool installed = false, clientFlag = true, disconnected = false, remote = true;
+    Impl(client.get())->GetWorkgroupFlags(&installed, &clientFlag, &disconnected, &remote);
+    EXPECT_TRUE(installed);
+    EXPECT_FALSE(clientFlag);
+    EXPECT_TRUE(disconnected);
+    EXPECT_FALSE(remote);
+}
+
+TEST_F(SearchClientTest, ServiceArgumentsAndSettingsReachTheCommandLine) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    EXPECT_EQ(client->AddServiceArgument(nullptr, u"x"), kQelInvalidArgument);
+    ASSERT_EQ(client->AddServiceArgument(u"-alone", nullptr), kQelOk);
+    ASSERT_EQ(client->AddServiceArgument(u"-pair", u"value"), kQelOk);
+    ASSERT_EQ(client->SetLogDirectory(u"/var/log/trel"), kQelOk);
+    ASSERT_EQ(client->SetLanguages(u"en,fr"), kQelOk);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    const QStringList args = ServiceArguments();
+    const int logdir = args.indexOf(QStringLiteral("-logdir"));
+    ASSERT_GE(logdir, 0);
+    EXPECT_EQ(args.value(logdir + 1), QStringLiteral("/var/log/trel"));
+    EXPECT_EQ(args.value(logdir + 2), QStringLiteral("-languages"));
+    EXPECT_EQ(args.value(logdir + 3), QStringLiteral("en,fr"));
+    const int alone = args.indexOf(QStringLiteral("-alone"));
+    ASSERT_GE(alone, 0);
+    EXPECT_EQ(args.value(alone + 1), QStringLiteral("-pair"));
+    EXPECT_EQ(args.value(alone + 2), QStringLiteral("value"));
+}
+
+TEST_F(SearchClientTest, CredentialsReachTheServiceOnlyWithTheSpeechToTextToggle) {
+    // Each case talks to its own kind of service, so the two never share a server name.
+    struct Case {
+        bool toggle;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{false, TrelImpl::kIndexerBin}, Case{true, TrelImpl::kIndexerPhonetic}}) {
+        SCOPED_TRACE(c.toggle ? "toggle on" : "toggle off");
+        const bool expectUser = c.toggle;
+        Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", c.toggle);
+        m_Record = QDir::tempPath() + QStringLiteral("/record-%1.jsonl").arg(c.kind);
+        QelRef<Trel::ISearchClient> client = MakeClient(c.kind);
+        EXPECT_EQ(client->SetCredentials(nullptr, "p", "k"), kQelInvalidArgument);
+        ASSERT_EQ(client->SetCredentials("someone", "secret", "key"), kQelOk);
+        UseScriptedService(client.get());
+        Connect(client.get());
+        const QStringList args = ServiceArguments();
+        EXPECT_EQ(args.contains(QStringLiteral("-user")), expectUser);
+        EXPECT_EQ(args.contains(QStringLiteral("-pass")), expectUser);
+        EXPECT_EQ(args.contains(QStringLiteral("-key")), expectUser);
+        EXPECT_EQ(args.contains(QStringLiteral("someone")), expectUser);
+        QelRef<Trel::ISearchFuture> stop;
+        ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
+        Complete(stop.get());
+    }
+    Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", false);
+}
+
+TEST_F(SearchClientTest, ShutdownRefusalsAndSecondInitialize) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    QelRef<Trel::ISearchFuture> stop;
+    EXPECT_EQ(client->Shutdown(stop.put()), kQelFailed);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    EXPECT_EQ(client->Shutdown(nullptr), kQelInvalidArgument);
+    EXPECT_EQ(client->GetState(), TrelImpl::Connected);
+    ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
+    EXPECT_EQ(client->GetState(), TrelImpl::ShuttingDown);
+    QelRef<Trel::ISearchFuture> again;
+    EXPECT_EQ(client->Shutdown(again.put()), kQelFailed);
+    Complete(stop.get());
+    EXPECT_EQ(client->Initialize(again.put()), kQelAlreadyInitialized);
+    EXPECT_EQ(client->GetState(), TrelImpl::ShuttingDown);
+}
+
+TEST_F(SearchClientTest, NextRequestIdSharesTheFuturesCounter) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    const uint32_t first = client->GetNextRequestId();
+    EXPECT_EQ(client->GetNextRequestId(), first + 1);
+    QelRef<Trel::ISearchFuture> future;
+    ASSERT_EQ(client->GetIndexStats(false, future.put()), kQelOk);
+    EXPECT_EQ(future->GetRequestId(), first + 2);
+    EXPECT_EQ(client->GetNextRequestId(), first + 3);
+}
+
+// --- requests that cannot be written complete at once ---------------------------------------------
+
+TEST_F(SearchClientTest, RequestsBeforeInitializeAndAfterShutdownFailAtOnce) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    QelRef<Trel::ISearchFuture> early;
+    ASSERT_EQ(client->FindMob("abc", 1, early.put()), kQelOk);
+    EXPECT_EQ(early->CheckCompletion(), kQelOk);
+    EXPECT_EQ(early->GetResultCode(), kQelFailed);
+    EXPECT_FALSE(ErrorText(early.get()).isEmpty());
+    // SendAction keeps its own state test.
+    EXPECT_EQ(client->SendAction("Ping", early.put()), kQelFailed);
+    EXPECT_EQ(client->SendCancel(early.put()), kQelFailed);
+
+    UseScriptedService(client.get());
+    Connect(client.get());
+    QelRef<Trel::ISearchFuture> stop;
+    ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
+    QelRef<Trel::ISearchFuture> late;
+    ASSERT_EQ(client->GetIndexStats(true, late.put()), kQelOk);
+    EXPECT_EQ(late->WaitFor(0), kQelOk);
+    EXPECT_EQ(late->GetResultCode(), kQelFailed);
+    Complete(stop.get());
+    ASSERT_EQ(client->GetProperty("x", late.put()), kQelOk);
+    EXPECT_EQ(late->WaitFor(0), kQelOk);
+    EXPECT_EQ(late->GetResultCode(), kQelFailed);
+}
+
+TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    const uint32_t objects = GetObjectCount();
+    QelRef<Trel::ISearchFuture> f;
+    QelRef<Trel::ISearchStringList> list;
+    ASSERT_EQ(MakeStringList(m_Host.get(), list), kQelOk);
+    const uint32_t withList = GetObjectCount();
+    struct Case {
+        const char* name;
+        QelResult result;
+    };
+    const Case cases[] = {
+        {"SetProjectRoots null root",
+         client->SetProjectRoots(nullptr, u"d", u"u", f.put())},
+        {"SetProjectRoots null out", client->SetProjectRoots(u"r", u"d", u"u", nullptr)},
+        {"SetHostBins null bins", client->SetHostBins(nullptr, u"h", f.put())},
+        {"SetHostBins null host", client->SetHostBins(list.get(), nullptr, f.put())},
+        {"SetProperty ProjRoot", client->SetProperty("ProjRoot", "x", f.put())},
+        {"SetProperty null value", client->SetProperty("a", nullptr, f.put())},
+        {"GetProperty null name", client->GetProperty(nullptr, f.put())},
+        {"FindMob null query", client->FindMob(nullptr, 1, f.put())},
+        {"FindMob scope 4", client->FindMob("abc", 4, f.put())},
+        {"GetIndexStats null out", client->GetIndexStats(false, nullptr)},
+        {"SendXML null xml", client->SendXML(nullptr, 0, f.put())},
+        {"SendXML no root", client->SendXML("<Other MessageID=\"4\"/>", 22, f.put())},
+        {"SendXML no MessageID",
+         client->SendXML("<ZentSearchMessage Action=\"A\"/>", 31, f.put())},
+        {"SendXML empty MessageID",
+         client->SendXML("<ZentSearchMessage MessageID=\"\"/>", 33, f.put())},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, kQelInvalidArgument) << c.name;
+    }
+    EXPECT_FALSE(f);
+    EXPECT_EQ(GetObjectCount(), withList);
+    list.reset();
+    EXPECT_EQ(GetObjectCount(), objects);
+}
+
+// --- the documents every request sends ------------------------------------------------------------
+
+TEST_F(SearchClientTest, EveryRequestSendsItsDocument) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    QelRef<Trel::ISearchStringList> empty, two;
+    ASSERT_EQ(MakeStringList(m_Host.get(), empty), kQelOk);
+    ASSERT_EQ(MakeStringList(m_Host.get(), two), kQelOk);
+    ASSERT_EQ(two->AddString(u"Bin A"), kQelOk);
+    ASSERT_EQ(two->AddString(u"Bin \u00e9"), kQelOk);
+
+    struct Sent {
+        QelRef<Trel::ISearchFuture> future;
+        QByteArray expected;
+    };
+    std::vector<Sent> sent;
+    auto send = [&](QelResult result, QelRef<Trel::ISearchFuture>& future, const char* action,
+                    const char* payload) {
+        ASSERT_EQ(result, kQelOk) << action;
+        sent.push_back({future, Envelope(future->GetRequestId(), action, "ZentBinIndexer",
+                                         payload)});
+    };
+    QelRef<Trel::ISearchFuture> f;
+    send(client->FindMob("abc", 1, f.put()), f, "Query",
+         "<Mob>abc</Mob><Col></Col><SearchBins>1</SearchBins>");
+    send(client->FindMob("a&b", 3, f.put()), f, "Query",
+         "<Mob>a&amp;b</Mob><Col></Col><SearchBins>1</SearchBins>"
+         "<SearchScripts>1</SearchScripts>");
+    send(client->FindMob("s", 2 | 8, f.put()), f, "Query",
+         "<Mob>s</Mob><Col></Col><SearchScripts>1</SearchScripts>");
+    send(client->GetIndexStats(true, f.put()), f, "GetStatsUpdate", nullptr);
+    send(client->GetIndexStats(false, f.put()), f, "GetStats", nullptr);
+    send(client->SetProperty("LanguageID", "fr", f.put()), f, "SetProperty",
+         "<Property>LanguageID</Property><V>fr</V>");
+    send(client->SetProperty("languageid", "de", f.put()), f, "SetProperty",
+         "<Property>languageid</Property><V>de</V>");
+    send(client->GetProperty("Name", f.put()), f, "GetProperty", "<Property>Name</Property>");
+    send(client->SetProjectRoots(u"/p", u"/d", u"", f.put()), f, "SetProperty",
+         "<Property>ProjRoot</Property><V>/p</V><Property>DBRoot</Property><V>/d</V>"
+         "<Property>ProjUID</Property><V></V>");
+    send(client->SetHostBins(empty.get(), u"host1", f.put()), f, "SetHostBins",
+         "<Host>host1</Host>");
+    send(client->SetHostBins(two.get(), u"host2", f.put()), f, "SetHostBins",
+         "<Host>host2</Host><Bin>Bin A</Bin><Bin>Bin \xc3\xa9</Bin>");
+    send(client->SendAction("Ping", f.put()), f, "Ping", nullptr);
+    send(client->SendAction(nullptr, f.put()), f, "", nullptr);
+    send(client->SendCancel(f.put()), f, "Cancel", nullptr);
+
+    const QList<QByteArray> documents = Documents(static_cast<int>(sent.size()) + 0);
+    ASSERT_GE(documents.size(), static_cast<int>(sent.size()));
+    // Requests keep their order; nothing else is sent on a client with no remembered settings.
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(documents.at(static_cast<int>(i)), sent[i].expected) << "request " << i;
+        Complete(sent[i].future.get());
+        if (i > 0) {
+            EXPECT_GT(sent[i].future->GetRequestId(), sent[i - 1].future->GetRequestId());
+        }
+    }
+}
+
+TEST_F(SearchClientTest, SearchServiceRequestsCarryNoIndexerName) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerSearch);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    QelRef<Trel::ISearchFuture> f;
+    ASSERT_EQ(client->GetIndexStats(false, f.put()), kQelOk);
+    Complete(f.get());
+    EXPECT_EQ(Documents(1).value(0), Envelope(f->GetRequestId(), "GetStats", nullptr, nullptr));
+}
+
+TEST_F(SearchClientTest, SendXMLGoesOutUnchangedUnderItsOwnId) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerPhonetic);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    const QByteArray xml =
+        "<ZentSearchMessage MessageID=\"42\" Action=\"GetStats\"/>trailing bytes";
+    const uint32_t length = static_cast<uint32_t>(xml.indexOf("trailing"));
+    QelRef<Trel::ISearchFuture> f;
+    ASSERT_EQ(client->SendXML(xml.constData(), length, f.put()), kQelOk);
+    EXPECT_EQ(f->GetRequestId(), 42u);
+    Complete(f.get());
+    EXPECT_EQ(Documents(1).value(0), xml.left(static_cast<int>(length)));
+}
+
+TEST_F(SearchClientTest, ResendPropsSendsWhatIsRemembered) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    // Remembered before Initialize (the requests themselves fail at once), sent at connection.
+    QelRef<Trel::ISearchFuture> f;
+    ASSERT_EQ(client->SetProjectRoots(u"/proj", u"/db", u"", f.put()), kQelOk);
+    ASSERT_EQ(client->SetProperty("LanguageID", "fr", f.put()), kQelOk);
+    ASSERT_EQ(client->SetProperty("languageid", "de", f.put()), kQelOk);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    const QList<QByteArray> documents = Documents(2);
+    ASSERT_GE(documents.size(), 2);
+    EXPECT_TRUE(documents[0].contains(
+        "<Property>ProjRoot</Property><V>/proj</V><Property>DBRoot</Property><V>/db</V>"
+        "<Property>ProjUID</Property><V></V>"))
+        << documents[0].constData();
+    EXPECT_TRUE(documents[1].contains("<Property>LanguageID</Property><V>fr</V>"))
+        << documents[1].constData();
+}
+
+TEST_F(SearchClientTest, ResendPropsNeedsBothRoots) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    QelRef<Trel::ISearchFuture> f;
+    ASSERT_EQ(client->SetProjectRoots(u"/proj", u"", u"uid", f.put()), kQelOk);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    // A marker request shows what went out before it: nothing was re-sent.
+    ASSERT_EQ(client->GetIndexStats(false, f.put()), kQelOk);
+    Complete(f.get());
+    EXPECT_EQ(Documents(1).value(0),
+              Envelope(f->GetRequestId(), "GetStats", "ZentBinIndexer", nullptr));
+}
+
+TEST_F(SearchClientTest, RequestsFromSeveralThreadsAllComplete) {
+    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    UseScriptedService(client.get());
+    Connect(client.get());
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50;
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic<int> completed{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([&]() {
+            for (int i = 0; i < kPerThread; ++i) {
+                QelRef<Trel::ISearchFuture> f;
+                if (client->GetIndexStats(i % 2 == 0, f.put()) == kQelOk &&
+                    f->WaitFor(kWaitMs) == kQelOk && f->GetResultCode() == kQelOk) {
+                    ++completed;
+                }
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto& thread : threads) {
+        thread->wait();
+    }
+    EXPECT_EQ(completed.load(), kThreads * kPerThread);
+}
+
+TEST_F(SearchClientTest, ReleasingAConnectedClientStopsIt) {
+    const uint32_t before = GetObjectCount();
+    {
+        QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+        UseScriptedService(client.get());
+        Connect(client.get());
+    }
+    // The worker lets go of its futures as its thread ends; the count comes back.
+    QDeadlineTimer deadline(kWaitMs);
+    while (GetObjectCount() != before && !deadline.hasExpired()) {
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(GetObjectCount(), before);
+}
+
+} // namespace
