@@ -1,0 +1,49 @@
+#include "StandIns/Services/IndexerService.h"
+#include "StandIns/Services/ProcessLifeline.h"
+#include "StandIns/Services/ServiceOptions.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#ifndef TREL_SERVICE_KIND
+#error "TREL_SERVICE_KIND must be 1, 2 or 3"
+#endif
+
+namespace {
+
+constexpr int kServiceKind = TREL_SERVICE_KIND;
+static_assert(kServiceKind >= 1 && kServiceKind <= 3, "TREL_SERVICE_KIND must be 1, 2 or 3");
+
+QString ServerName() {
+    static const char* const kLastLabels[] = {"localbin", "localphonetic", "localsearch"};
+    return QStringLiteral(TREL_SERVER_DOMAIN ".") + QLatin1String(kLastLabels[kServiceKind - 1]);
+}
+
+int Fail(const QString& problem, int code) {
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
+    return code;
+}
+
+} // namespace
+
+// The launcher waits for the "ready" line before it connects, so it is printed only once the
+// name is served or watched, and flushed at once.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const TrelService::ServiceOptions options(app.arguments().mid(1));
+    QString problem;
+    TrelService::ProcessLifeline lifeline;
+    if (!lifeline.Watch(&problem)) {
+        return Fail(problem, 2);
+    }
+    QObject::connect(&lifeline, &TrelService::ProcessLifeline::ended, &app,
+                     &QCoreApplication::quit);
+    TrelService::IndexerService service(kServiceKind, ServerName(), options);
+    if (!service.Start(&problem)) {
+        return Fail(problem, 2);
+    }
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
