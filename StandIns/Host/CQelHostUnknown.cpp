@@ -2,10 +2,12 @@
 
 #include "StandIns/Host/CQelObjectCreator.h"
 
-CQelHostUnknown* CQelHostUnknown::New() { return new CQelHostUnknown; }
+CQelHostUnknown* CQelHostUnknown::New() {
+    return new CQelHostUnknown;
+}
 
 CQelHostUnknown::CQelHostUnknown()
-    : m_Creator(QelRef<IQelObjectCreator>::Adopt(CQelObjectCreator::New())) {}
+    : m_Creator(QelRef<IQelObjectCreator>::Adopt(CQelObjectCreator::New())), m_Registrar(this) {}
 
 CQelHostUnknown::~CQelHostUnknown() = default;
 
@@ -16,6 +18,11 @@ QelResult CQelHostUnknown::QueryInterface(const QelUID& iid, void** out) {
     *out = nullptr;
     if (iid == IID_IQelObjectCreator) {
         return m_Creator->QueryInterface(iid, out);
+    }
+    if (iid == IID_IQelComponentRegistrar) {
+        *out = static_cast<IQelComponentRegistrar*>(&m_Registrar);
+        AddRef();
+        return kQelOk;
     }
     return AnswerSelf(iid, IID_IQelUnknown, out);
 }

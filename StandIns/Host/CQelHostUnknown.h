@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Platform/IQelObjectCreator.h"
 #include "Qel/IQelUnknown.h"
 #include "Qel/QelRef.h"
-#include "Platform/IQelObjectCreator.h"
+#include "StandIns/Host/CQelComponentRegistrar.h"
 #include "StandIns/Host/QelHostExport.h"
 #include "StandIns/Host/QelHostObject.h"
 
-// The host unknown: the service object through which the host offers the plug-in its
-// object creator (and, once registered, its component registrar).
+// The host unknown: the service object through which the host offers the plug-in its object
+// creator and its component registrar. The registrar is part of this object (same reference
+// count, same identity); the creator is an object of its own.
 class QEL_HOST_EXPORT CQelHostUnknown : public QelHostObject<IQelUnknown> {
 public:
     // A new host unknown with one reference.
@@ -20,4 +22,5 @@ private:
     ~CQelHostUnknown() override;
 
     QelRef<IQelObjectCreator> m_Creator;
+    CQelComponentRegistrar m_Registrar;
 };

@@ -30,8 +30,8 @@ constexpr int kWaitMs = 20000;
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 QByteArray Envelope(uint32_t id, const char* action, const char* indexer, const char* payload) {
-    QByteArray root = "<ZentSearchMessage MessageID=\"" + QByteArray::number(id) + "\" Action=\"" +
-                      action + "\"";
+    QByteArray root =
+        "<ZentSearchMessage MessageID=\"" + QByteArray::number(id) + "\" Action=\"" + action + "\"";
     if (indexer) {
         root += " IndexerName=\"" + QByteArray(indexer) + "\"";
     }
@@ -63,9 +63,9 @@ protected:
 
     QelRef<Trel::ISearchClient> MakeClient(int32_t kind) {
         QelRef<Trel::ISearchClient> client;
-        EXPECT_EQ(CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient,
-                                        client.putVoid()),
-                  kQelOk);
+        EXPECT_EQ(
+            CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient, client.putVoid()),
+            kQelOk);
         Impl(client.get())->SetIndexerKind(kind);
         return client;
     }
@@ -87,9 +87,9 @@ protected:
 
     static void AddArgument(Trel::ISearchClient* client, const char16_t* word,
                             const QString& value) {
-        ASSERT_EQ(client->AddServiceArgument(
-                      word, reinterpret_cast<const char16_t*>(value.utf16())),
-                  kQelOk);
+        ASSERT_EQ(
+            client->AddServiceArgument(word, reinterpret_cast<const char16_t*>(value.utf16())),
+            kQelOk);
     }
 
     // Initialises and waits for the first connection.
@@ -148,7 +148,7 @@ protected:
     QString m_Record;
 };
 
-// --- settings and lifecycle ---------------------------------------------------------------------
+// --- settings and lifecycle ---
 
 TEST_F(SearchClientTest, SettingsAreRefusedOnceInitializedAndStateIsTestedFirst) {
     QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
@@ -224,7 +224,8 @@ TEST_F(SearchClientTest, CredentialsReachTheServiceOnlyWithTheSpeechToTextToggle
         bool toggle;
         int32_t kind;
     };
-    for (const Case& c : {Case{false, TrelImpl::kIndexerBin}, Case{true, TrelImpl::kIndexerPhonetic}}) {
+    for (const Case& c :
+         {Case{false, TrelImpl::kIndexerBin}, Case{true, TrelImpl::kIndexerPhonetic}}) {
         SCOPED_TRACE(c.toggle ? "toggle on" : "toggle off");
         const bool expectUser = c.toggle;
         Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", c.toggle);
@@ -273,7 +274,7 @@ TEST_F(SearchClientTest, NextRequestIdSharesTheFuturesCounter) {
     EXPECT_EQ(client->GetNextRequestId(), first + 3);
 }
 
-// --- requests that cannot be written complete at once ---------------------------------------------
+// --- requests that cannot be written complete at once ---
 
 TEST_F(SearchClientTest, RequestsBeforeInitializeAndAfterShutdownFailAtOnce) {
     QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
@@ -312,8 +313,7 @@ TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
         QelResult result;
     };
     const Case cases[] = {
-        {"SetProjectRoots null root",
-         client->SetProjectRoots(nullptr, u"d", u"u", f.put())},
+        {"SetProjectRoots null root", client->SetProjectRoots(nullptr, u"d", u"u", f.put())},
         {"SetProjectRoots null out", client->SetProjectRoots(u"r", u"d", u"u", nullptr)},
         {"SetHostBins null bins", client->SetHostBins(nullptr, u"h", f.put())},
         {"SetHostBins null host", client->SetHostBins(list.get(), nullptr, f.put())},
@@ -325,8 +325,7 @@ TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
         {"GetIndexStats null out", client->GetIndexStats(false, nullptr)},
         {"SendXML null xml", client->SendXML(nullptr, 0, f.put())},
         {"SendXML no root", client->SendXML("<Other MessageID=\"4\"/>", 22, f.put())},
-        {"SendXML no MessageID",
-         client->SendXML("<ZentSearchMessage Action=\"A\"/>", 31, f.put())},
+        {"SendXML no MessageID", client->SendXML("<ZentSearchMessage Action=\"A\"/>", 31, f.put())},
         {"SendXML empty MessageID",
          client->SendXML("<ZentSearchMessage MessageID=\"\"/>", 33, f.put())},
     };
@@ -339,7 +338,7 @@ TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
     EXPECT_EQ(GetObjectCount(), objects);
 }
 
-// --- the documents every request sends ------------------------------------------------------------
+// --- the documents every request sends ---
 
 TEST_F(SearchClientTest, EveryRequestSendsItsDocument) {
     QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
@@ -359,8 +358,8 @@ TEST_F(SearchClientTest, EveryRequestSendsItsDocument) {
     auto send = [&](QelResult result, QelRef<Trel::ISearchFuture>& future, const char* action,
                     const char* payload) {
         ASSERT_EQ(result, kQelOk) << action;
-        sent.push_back({future, Envelope(future->GetRequestId(), action, "ZentBinIndexer",
-                                         payload)});
+        sent.push_back(
+            {future, Envelope(future->GetRequestId(), action, "ZentBinIndexer", payload)});
     };
     QelRef<Trel::ISearchFuture> f;
     send(client->FindMob("abc", 1, f.put()), f, "Query",

@@ -69,7 +69,9 @@ void FailRequest(Trel::ISearchFuture* future, const char* reason) {
     completor->SignalCompletion();
 }
 
-QString FromUtf16(const char16_t* text) { return QString::fromUtf16(text); }
+QString FromUtf16(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // Creates a typed future through `creator` and returns it with the typed interface `Typed`;
 // the caller reaches the concrete class with a static_cast.
@@ -194,9 +196,8 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
     }
     *out = nullptr;
     QelRef<Trel::ISearchFuture> initFuture;
-    const QelResult created =
-        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture,
-                           initFuture.putVoid());
+    const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
+                                                 Trel::IID_ISearchFuture, initFuture.putVoid());
     if (QelFailed(created)) {
         return created;
     }
@@ -221,15 +222,25 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
     return kQelOk;
 }
 
-uint32_t CSearchClient::GetState() { return m_State.load(); }
+uint32_t CSearchClient::GetState() {
+    return m_State.load();
+}
 
-QelResult CSearchClient::Reserved10() { return kQelNotImplemented; }
+QelResult CSearchClient::Reserved10() {
+    return kQelNotImplemented;
+}
 
-QelResult CSearchClient::Reserved13() { return kQelNotImplemented; }
+QelResult CSearchClient::Reserved13() {
+    return kQelNotImplemented;
+}
 
-QelResult CSearchClient::Reserved14() { return kQelNotImplemented; }
+QelResult CSearchClient::Reserved14() {
+    return kQelNotImplemented;
+}
 
-QelResult CSearchClient::SendCancel(Trel::ISearchFuture** out) { return SendAction("Cancel", out); }
+QelResult CSearchClient::SendCancel(Trel::ISearchFuture** out) {
+    return SendAction("Cancel", out);
+}
 
 QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     const uint32_t state = m_State.load();
@@ -241,9 +252,8 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     }
     *out = nullptr;
     QelRef<Trel::ISearchFuture> stopFuture;
-    const QelResult created =
-        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture,
-                           stopFuture.putVoid());
+    const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
+                                                 Trel::IID_ISearchFuture, stopFuture.putVoid());
     if (QelFailed(created)) {
         return created;
     }
@@ -259,7 +269,9 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     return kQelOk;
 }
 
-uint32_t CSearchClient::GetNextRequestId() { return NextRequestId(); }
+uint32_t CSearchClient::GetNextRequestId() {
+    return NextRequestId();
+}
 
 // --- what the worker uses ---------------------------------------------------------------------
 
@@ -270,9 +282,13 @@ void CSearchClient::SetState(uint32_t value) {
     }
 }
 
-int32_t CSearchClient::GetIndexerKind() const { return m_IndexerKind; }
+int32_t CSearchClient::GetIndexerKind() const {
+    return m_IndexerKind;
+}
 
-void CSearchClient::SetIndexerKind(int32_t kind) { m_IndexerKind = kind; }
+void CSearchClient::SetIndexerKind(int32_t kind) {
+    m_IndexerKind = kind;
+}
 
 void CSearchClient::GetWorkgroupFlags(bool* installed, bool* client, bool* disconnected,
                                       bool* remoteInstalled) const {
@@ -304,8 +320,7 @@ void CSearchClient::resendProps() {
         QelRef<Trel::ISearchFuture> future;
         self->SetProjectRoots(reinterpret_cast<const char16_t*>(projectRoot.utf16()),
                               reinterpret_cast<const char16_t*>(databaseRoot.utf16()),
-                              reinterpret_cast<const char16_t*>(projectUID.utf16()),
-                              future.put());
+                              reinterpret_cast<const char16_t*>(projectUID.utf16()), future.put());
     }
     if (!languageID.isEmpty()) {
         QelRef<Trel::ISearchFuture> future;
@@ -409,9 +424,9 @@ QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** ou
     if (QelFailed(created)) {
         return created;
     }
-    QueueMessage(RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId())
-                     .Finish(),
-                 future.get());
+    QueueMessage(
+        RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId()).Finish(),
+        future.get());
     *out = future.detach();
     return kQelOk;
 }
@@ -529,8 +544,8 @@ QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearch
         return kQelInvalidArgument;
     }
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created =
-        CreateSendXMLFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = CreateSendXMLFuture(m_HostUnknown.get(), nullptr,
+                                                  Trel::IID_ISearchFuture, future.putVoid());
     if (QelFailed(created)) {
         return created;
     }

@@ -3,9 +3,8 @@
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Interfaces/ISearchFuture.h"
 
-#include <QMutex>
-
 #include <cstdint>
+#include <mutex>
 
 namespace TrelImpl {
 
@@ -46,9 +45,10 @@ public:
     void ResendProps();
 
 private:
-    QMutex m_ClientMutex;
+    // Standard mutexes, as the thread sanitizer sees their ordering (QMutex locks inside Qt).
+    std::mutex m_ClientMutex;
     CSearchClient* m_Client; // guarded by m_ClientMutex
-    QMutex m_WorkerMutex;
+    std::mutex m_WorkerMutex;
     SearchClientWorker* m_Worker = nullptr; // guarded by m_WorkerMutex
 };
 

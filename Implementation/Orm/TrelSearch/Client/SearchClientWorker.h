@@ -7,15 +7,19 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
+class QTimer;
 class TrelAppLauncher;
 
 namespace TrelImpl {
@@ -72,6 +76,43 @@ public Q_SLOTS:
     void slotCheckSocket();
 
 private:
+    // Sending.
+    bool CanWrite() const;
+    std::optional<ClientMessage> TakeQueued();
+    void SendQueued();
+    void CompleteCancelledBeforeSend(const ClientMessage& message);
+    // Removes the pending entry of `id` if it belongs to `completor` (a duplicate id keeps
+    // the first request's entry).
+    void ForgetPending(int32_t id, Trel::ISearchFutureCompletor* completor);
+    // Completes every request that waits for a reply and is no longer queued.
+    void FailInFlight(const char* reason);
+    // Completes everything still queued or waiting for a reply.
+    void FailEverything(const char* reason);
+
+    // Thread end.
+    void UndoConnections();
+    void EndSupervision();
+
+    // Launch and supervision.
+    QStringList ServiceArguments(int32_t kind) const;
+    void CompleteInitAtConnection();
+    void ResendPropsThenSend();
+    void DropConnection();
+    void ScheduleRelaunch();
+    void RelaunchNow();
+    void FailUnsettledInit();
+    void CompleteStopFuture();
+    QTimer* MakeTimer(void (SearchClientWorker::*handler)());
+
+    // Reply intake.
+    bool StartFrame();
+    void ContinueFrame();
+    void ResetReading();
+    void ProcessReplyFor(Trel::ISearchFutureCompletor* completor, int32_t requestId,
+                         const QByteArray& replyContent);
+    void CloseCancelled(Trel::ISearchFuture* future, Trel::ISearchFutureCompletor* completor,
+                        int32_t requestId, const QByteArray& replyContent);
+
     QString m_LogDirectory;
     QString m_Languages;
     QString m_User;
@@ -82,11 +123,13 @@ private:
     QLocalSocket* m_Socket = nullptr;
     QString m_ServerName;
     QElapsedTimer m_LaunchTimer;
-    QMutex m_QueueMutex;
+    // A standard mutex, as the thread sanitizer sees its ordering (QMutex locks inside Qt).
+    std::mutex m_QueueMutex;
     std::shared_ptr<SearchClientLink> m_Client;
+    // Written only by the worker thread, under m_QueueMutex, as RequestStop reads it.
     QelRef<Trel::ISearchFuture> m_InitFuture;
-    QelRef<Trel::ISearchFuture> m_StopFuture;                      // guarded by m_QueueMutex
-    std::deque<ClientMessage> m_Queue;                              // guarded by m_QueueMutex
+    QelRef<Trel::ISearchFuture> m_StopFuture;                          // guarded by m_QueueMutex
+    std::deque<ClientMessage> m_Queue;                                 // guarded by m_QueueMutex
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_QueueMutex
     bool m_Connected = false;
     bool m_Launched = false;
@@ -95,6 +138,15 @@ private:
     int32_t m_CurrentRemainingBytes = 0;
     QByteArray m_CurrentMessage;
     bool m_Reading = false;
+
+    // Worker-thread state beyond the fields above.
+    std::atomic<bool> m_WakePending{false}; // a WorkToDo is on its way; any thread
+    bool m_Resending = false;               // resendProps runs; DoWork must not run inside it
+    bool m_InitSettled = false; // the launch already completed the initialisation future
+    QTimer* m_ConnectRetryTimer = nullptr;
+    QTimer* m_RelaunchTimer = nullptr;
+    QTimer* m_CheckTimer = nullptr;
+    std::array<QMetaObject::Connection, 10> m_Connections;
 };
 
 } // namespace TrelImpl

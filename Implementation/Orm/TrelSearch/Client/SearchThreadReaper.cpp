@@ -67,6 +67,8 @@ Reaper& TheReaper() {
 
 } // namespace
 
-void SearchThreadReaper::Adopt(QThread* thread) { TheReaper().Adopt(thread); }
+void SearchThreadReaper::Adopt(QThread* thread) {
+    TheReaper().Adopt(thread);
+}
 
 } // namespace TrelImpl

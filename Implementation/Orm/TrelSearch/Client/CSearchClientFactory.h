@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Interfaces/ISearchClientFactory.h"
+#include "Qel/CQelUnknown.h"
+#include "Qel/IQelSingleton.h"
+#include "Qel/QelRef.h"
+
+#include <atomic>
+
+namespace TrelImpl {
+
+// What the host obtains from its registrar to make search clients. Never aggregated: the
+// creator's outer unknown is ignored, so the factory is always its own controlling unknown.
+//
+// Threads: any host thread. The host unknown is fixed by InitializeInstance before the factory
+// is handed out; the singleton state is one atomic word that the host alone sets and reads.
+class CSearchClientFactory : public Trel::ISearchClientFactory,
+                             public IQelSingleton,
+                             public CQelUnknown {
+public:
+    static constexpr const char* kClassName = "CSearchClientFactory";
+
+    static QelResult Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
+
+    explicit CSearchClientFactory(IQelUnknown* outer);
+
+    QEL_FORWARD_UNKNOWN
+
+    QelResult InitializeInstance(IQelUnknown* host) override;
+    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+
+    // Trel::ISearchClientFactory, slot 3.
+    QelResult CreateSearchClient(int32_t kind, Trel::ISearchClient** out) override;
+
+    // IQelSingleton, slots 3 to 5. The value means something to the host only.
+    uint32_t GetSingletonState() override;
+    QelResult SetSingletonStateTwo() override;
+    QelResult SetSingletonStateFour() override;
+
+private:
+    QelRef<IQelUnknown> m_HostUnknown;
+    std::atomic<uint32_t> m_SingletonState{0};
+};
+
+} // namespace TrelImpl

@@ -1,0 +1,13 @@
+#include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+
+#include <utility>
+
+namespace TrelImpl {
+
+ClientMessage::ClientMessage(Trel::ISearchFuture* future, const char* bytes, uint32_t length)
+    : future(future), data(bytes, static_cast<int>(length)) {}
+
+ClientMessage::ClientMessage(Trel::ISearchFuture* future, QByteArray document)
+    : future(future), data(std::move(document)) {}
+
+} // namespace TrelImpl

@@ -1,0 +1,816 @@
+#include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
+
+#include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Interfaces/IFutureCompletor.h"
+#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
+#include "Platform/Togl.h"
+#include "Platform/TrelAppLauncher.h"
+#include "Platform/TrelSearchSupport.h"
+#include "Platform/ZnText.h"
+
+#include <QThread>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtDebug>
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace TrelImpl {
+
+namespace {
+
+constexpr const char* kUserPlacedToggle = "/Ednor/IndexSupportsUserPlaced";
+constexpr const char* kFailedToStartKey = "Failed to start server";
+constexpr const char* kProcessNameEmpty = "Process name empty";
+constexpr const char* kStoppedText = "The search client was shut down before the request was sent";
+constexpr const char* kShutDownText =
+    "The search client was shut down before the indexer service replied";
+constexpr const char* kInitAbandonedText =
+    "The search client was shut down before it connected to the indexer service";
+constexpr const char* kConnectionLostText = "The connection to the indexer service was lost";
+constexpr const char* kDuplicateIdText = "Another request with this id is waiting for its reply";
+
+// The announced length is only the peer's claim; the buffer grows with the bytes that come.
+constexpr int32_t kMaxReserveBytes = 64 * 1024;
+// One reply must fit in one QByteArray; a longer frame means the stream is broken.
+constexpr int32_t kMaxReplyBytes = 256 * 1024 * 1024;
+
+const QString kReplyRoot = QStringLiteral("ZentSearchReply");
+const QString kResultElement = QStringLiteral("Result");
+const QString kErrorDescription = QStringLiteral("ErrorDescription");
+const QString kMessageIdAttribute = QStringLiteral("MessageID");
+const QString kActionAttribute = QStringLiteral("Action");
+const QString kActionCompleted = QStringLiteral("ActionCompleted");
+const QString kActionPartial = QStringLiteral("ActionPartialResult");
+const QString kMessageReceived = QStringLiteral("MessageReceived");
+const QString kActionError = QStringLiteral("Error");
+
+// Sets a flag for the length of a scope, also when the scope is left by an exception.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_Flag(flag) { m_Flag = true; }
+    ~FlagScope() { m_Flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_Flag;
+};
+
+QelRef<Trel::ISearchFutureCompletor> SearchCompletorOf(Trel::ISearchFuture* future) {
+    return QelQueryOrThrow<Trel::ISearchFutureCompletor>(future, Trel::IID_ISearchFutureCompletor);
+}
+
+void CompleteWith(Trel::IFutureCompletor* completor, QelResult code) {
+    completor->SetResultCode(static_cast<uint32_t>(code));
+    completor->SignalCompletion();
+}
+
+void FailWith(Trel::ISearchFutureCompletor* completor, QelResult code, const char* message,
+              const char* file, int line) {
+    completor->SetError(static_cast<uint32_t>(code), message, file, static_cast<uint32_t>(line));
+    completor->SignalCompletion();
+}
+
+int32_t RequestIdOf(const ClientMessage& message) {
+    return static_cast<int32_t>(message.future->GetRequestId());
+}
+
+// The reply's "MessageID" names the same 32 bits as the frame id, written signed or not.
+bool SameRequestId(const QString& text, uint requestId) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    return ok && value >= INT32_MIN && value <= UINT32_MAX &&
+           static_cast<uint32_t>(value) == requestId;
+}
+
+void AppendOption(QStringList* arguments, const char* option, const QString& value) {
+    if (!value.isEmpty()) {
+        *arguments << QString::fromLatin1(option) << value;
+    }
+}
+
+// The "Action" of a reply's "Result", or empty when the reply has no such envelope.
+QString ReplyResultAction(const QByteArray& reply) {
+    QXmlStreamReader reader(reply);
+    if (!SkipToElement(kReplyRoot, reader) || !SkipToElement(kResultElement, reader)) {
+        return QString();
+    }
+    return reader.attributes().value(kActionAttribute).toString();
+}
+
+} // namespace
+
+SearchClientWorker::SearchClientWorker(std::shared_ptr<SearchClientLink> client,
+                                       Trel::ISearchFuture* initFuture, QObject* parent)
+    : QObject(parent), m_Client(std::move(client)), m_InitFuture(initFuture) {}
+
+SearchClientWorker::~SearchClientWorker() {
+    delete m_Socket;
+    delete m_Launcher;
+    // Completed last, from here: once the stop completes the host may tear down its
+    // application object, after which Qt delivers no more events, this deletion included.
+    CompleteStopFuture();
+}
+
+// --- settings (host thread, before the worker's thread starts) --------------------------------
+
+void SearchClientWorker::SetLogDirectory(const QString& directory) {
+    m_LogDirectory = directory;
+}
+
+void SearchClientWorker::SetLanguages(const QString& languages) {
+    m_Languages = languages;
+}
+
+void SearchClientWorker::SetExtraArguments(const QStringList& arguments) {
+    m_ExtraArguments = arguments;
+}
+
+void SearchClientWorker::SetCredentials(const QString& user, const QString& password,
+                                        const QString& key) {
+    if (!m_User.isEmpty()) {
+        return;
+    }
+    m_User = user;
+    m_Password = password;
+    m_Key = key;
+}
+
+// --- thread start and end ---------------------------------------------------------------------
+
+void SearchClientWorker::threadStarted() {
+    m_Socket = new QLocalSocket();
+    m_Launcher = TrelAppLauncher::New();
+    m_ConnectRetryTimer = MakeTimer(&SearchClientWorker::slotConnectToServer);
+    m_RelaunchTimer = MakeTimer(&SearchClientWorker::RelaunchNow);
+    m_CheckTimer = MakeTimer(&SearchClientWorker::slotCheckSocket);
+
+    m_Connections = {
+        connect(m_Socket, &QLocalSocket::readyRead, this, &SearchClientWorker::readData),
+        connect(this, &SearchClientWorker::WorkToDo, this, &SearchClientWorker::DoWork),
+        connect(this, &SearchClientWorker::signalConnectToServer, this,
+                &SearchClientWorker::slotConnectToServer),
+        connect(m_Socket, &QLocalSocket::connected, this, &SearchClientWorker::slotConnect),
+        connect(m_Socket, &QLocalSocket::disconnected, this, &SearchClientWorker::slotDisconnect),
+        connect(m_Socket, &QLocalSocket::errorOccurred, this, &SearchClientWorker::slotSocketError),
+        connect(this, &SearchClientWorker::signalProcessReply, this,
+                &SearchClientWorker::slotProcessReply),
+        connect(m_Launcher, &TrelAppLauncher::signalAppRelaunch, this,
+                &SearchClientWorker::slotAppRelaunch),
+        connect(m_Launcher, &TrelAppLauncher::signalAppLaunched, this,
+                &SearchClientWorker::slotAppLaunched),
+        connect(this, &SearchClientWorker::signalCheckSocket, this,
+                &SearchClientWorker::slotCheckSocket),
+    };
+    for (const QMetaObject::Connection& connection : m_Connections) {
+        if (!connection) {
+            qFatal("connected");
+        }
+    }
+    QTimer::singleShot(0, this, &SearchClientWorker::DoWork);
+}
+
+void SearchClientWorker::threadFinished() {
+    // No host thread reaches this worker from here on, so the rest runs undisturbed and what
+    // is left can be settled for good.
+    m_Client->CutWorker();
+    UndoConnections();
+    EndSupervision();
+    FailEverything(kShutDownText);
+    FailUnsettledInit();
+    // The stop future completes in the destructor, which this deferred delete runs as the
+    // thread ends.
+    deleteLater();
+}
+
+void SearchClientWorker::UndoConnections() {
+    // Supervision first (checks, launcher, connecting), then reply dispatch and the socket's
+    // signals, the wake-up and reading last, so nothing new is started while the rest goes.
+    static constexpr int kUndoOrder[] = {9, 7, 8, 2, 6, 3, 4, 5, 1, 0};
+    for (int index : kUndoOrder) {
+        disconnect(m_Connections[index]);
+    }
+}
+
+void SearchClientWorker::EndSupervision() {
+    for (QTimer* timer : {m_ConnectRetryTimer, m_RelaunchTimer, m_CheckTimer}) {
+        if (timer) {
+            timer->stop();
+        }
+    }
+    if (m_Socket) {
+        m_Socket->abort();
+    }
+    if (m_Launcher) {
+        m_Launcher->setStop();
+        // The service is ended before the stop completes, so a host that waited for the stop
+        // leaves no service process behind.
+        delete m_Launcher;
+        m_Launcher = nullptr;
+    }
+}
+
+QTimer* SearchClientWorker::MakeTimer(void (SearchClientWorker::*handler)()) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, handler);
+    return timer;
+}
+
+// --- the queue --------------------------------------------------------------------------------
+
+void SearchClientWorker::EnqueueMessage(const ClientMessage& message) {
+    if (!message.future) {
+        return;
+    }
+    QelRef<Trel::ISearchFutureCompletor> completor =
+        message.future.query<Trel::ISearchFutureCompletor>(Trel::IID_ISearchFutureCompletor);
+    const int32_t id = RequestIdOf(message);
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        if (m_Pending.count(id) == 0) {
+            m_Queue.push_back(message);
+            m_Pending.emplace(id, std::move(completor));
+            return;
+        }
+    }
+    // Replies find requests by id alone, so a second request under an id that still waits
+    // could never be completed: it is refused before it is sent.
+    if (completor) {
+        FailWith(completor.get(), kQelInvalidArgument, kDuplicateIdText, __FILE__, __LINE__);
+    }
+}
+
+void SearchClientWorker::WakeThread() {
+    // A burst of requests from host threads costs one cross-thread wake-up per batch.
+    if (!m_WakePending.exchange(true)) {
+        Q_EMIT WorkToDo();
+    }
+}
+
+void SearchClientWorker::DoWork() {
+    m_WakePending.store(false);
+    // resendProps holds the link's client end; the requests it makes are sent once it returns.
+    if (m_Resending) {
+        return;
+    }
+    if (m_InitFuture && m_Client->GetState() < Launching) {
+        LaunchServer(m_InitFuture.get());
+    }
+    SendQueued();
+    if (IsStopRequested()) {
+        QThread::currentThread()->quit();
+    }
+}
+
+bool SearchClientWorker::CanWrite() const {
+    return m_Connected && m_Socket && m_Socket->state() == QLocalSocket::ConnectedState;
+}
+
+std::optional<ClientMessage> SearchClientWorker::TakeQueued() {
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    if (m_Queue.empty()) {
+        return std::nullopt;
+    }
+    std::optional<ClientMessage> message(std::move(m_Queue.front()));
+    m_Queue.pop_front();
+    return message;
+}
+
+void SearchClientWorker::SendQueued() {
+    while (CanWrite() && m_Client->GetState() == Connected) {
+        std::optional<ClientMessage> message = TakeQueued();
+        if (!message) {
+            return;
+        }
+        if (message->future->IsCancelRequested()) {
+            CompleteCancelledBeforeSend(*message);
+        } else {
+            ProcessMessage(*message);
+        }
+    }
+}
+
+void SearchClientWorker::CompleteCancelledBeforeSend(const ClientMessage& message) {
+    QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(message.future.get());
+    ForgetPending(RequestIdOf(message), completor.get());
+    CompleteWith(completor.get(), kQelCancelled);
+}
+
+void SearchClientWorker::ProcessMessage(ClientMessage& message) {
+    if (!CanWrite()) {
+        qWarning("Message not written: no connection to the indexer service");
+        return;
+    }
+    m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size()));
+    if (m_Socket->write(message.data) != message.data.size()) {
+        qWarning("Message length differs");
+    }
+}
+
+void SearchClientWorker::ForgetPending(int32_t id, Trel::ISearchFutureCompletor* completor) {
+    QelRef<Trel::ISearchFutureCompletor> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        const auto entry = m_Pending.find(id);
+        if (entry != m_Pending.end() && entry->second.get() == completor) {
+            dropped = std::move(entry->second);
+            m_Pending.erase(entry);
+        }
+    }
+    // `dropped` lets go of its reference here, outside the lock.
+}
+
+void SearchClientWorker::RequestStop(Trel::ISearchFuture* stopFuture) {
+    if (!stopFuture) {
+        return;
+    }
+    QelRef<Trel::ISearchFuture> initFuture;
+    std::deque<ClientMessage> queued;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        initFuture = m_InitFuture;
+        queued.swap(m_Queue);
+        if (m_StopFuture.get() != stopFuture) {
+            m_StopFuture = QelRef<Trel::ISearchFuture>(stopFuture);
+        }
+    }
+    if (initFuture) {
+        initFuture->Cancel();
+    }
+    for (const ClientMessage& message : queued) {
+        message.future->Cancel();
+        QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(message.future.get());
+        ForgetPending(RequestIdOf(message), completor.get());
+        FailWith(completor.get(), kQelFailed, kStoppedText, __FILE__, __LINE__);
+    }
+}
+
+bool SearchClientWorker::IsStopRequested(Trel::ISearchFuture** out) {
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    if (!m_StopFuture) {
+        return false;
+    }
+    if (out) {
+        *out = QelRef<Trel::ISearchFuture>(m_StopFuture).detach();
+    }
+    return true;
+}
+
+void SearchClientWorker::FailInFlight(const char* reason) {
+    std::vector<QelRef<Trel::ISearchFutureCompletor>> inFlight;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        std::set<int32_t> queuedIds;
+        for (const ClientMessage& message : m_Queue) {
+            queuedIds.insert(RequestIdOf(message));
+        }
+        for (auto entry = m_Pending.begin(); entry != m_Pending.end();) {
+            if (queuedIds.count(entry->first) != 0) {
+                ++entry;
+                continue;
+            }
+            inFlight.push_back(std::move(entry->second));
+            entry = m_Pending.erase(entry);
+        }
+    }
+    for (const QelRef<Trel::ISearchFutureCompletor>& completor : inFlight) {
+        if (completor) {
+            FailWith(completor.get(), kQelFailed, reason, __FILE__, __LINE__);
+        }
+    }
+}
+
+void SearchClientWorker::FailEverything(const char* reason) {
+    std::deque<ClientMessage> queued;
+    std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        queued.swap(m_Queue);
+        pending.swap(m_Pending);
+    }
+    std::set<Trel::ISearchFutureCompletor*> failed;
+    for (const auto& entry : pending) {
+        if (entry.second && failed.insert(entry.second.get()).second) {
+            FailWith(entry.second.get(), kQelFailed, reason, __FILE__, __LINE__);
+        }
+    }
+    // Requests queued under an id that was already taken have no entry of their own.
+    for (const ClientMessage& message : queued) {
+        QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(message.future.get());
+        if (failed.insert(completor.get()).second) {
+            FailWith(completor.get(), kQelFailed, reason, __FILE__, __LINE__);
+        }
+    }
+}
+
+void SearchClientWorker::FailUnsettledInit() {
+    QelRef<Trel::ISearchFuture> initFuture;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        initFuture = std::move(m_InitFuture);
+    }
+    if (!initFuture || m_InitSettled) {
+        return;
+    }
+    QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(initFuture.get());
+    FailWith(completor.get(), kQelCancelled, kInitAbandonedText, __FILE__, __LINE__);
+}
+
+void SearchClientWorker::CompleteStopFuture() {
+    // Taken out rather than copied: a host that sees the stop complete may at once ask whether
+    // the module can unload, and the worker must not still hold the future then.
+    QelRef<Trel::ISearchFuture> stopFuture;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        stopFuture = std::move(m_StopFuture);
+    }
+    if (!stopFuture) {
+        return;
+    }
+    // Looked up without throwing: this runs in the destructor.
+    QelRef<Trel::IFutureCompletor> completor =
+        stopFuture.query<Trel::IFutureCompletor>(Trel::IID_IFutureCompletor);
+    if (completor) {
+        CompleteWith(completor.get(), kQelOk);
+    }
+}
+
+// --- launch and supervision -------------------------------------------------------------------
+
+void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
+    if (!initFuture) {
+        return;
+    }
+    QelRef<Trel::ISearchFutureCompletor> completor;
+    const QelResult lookup =
+        initFuture->QueryInterface(Trel::IID_ISearchFutureCompletor, completor.putVoid());
+    if (QelFailed(lookup)) {
+        throw lookup;
+    }
+    if (!completor) {
+        return;
+    }
+    m_Client->SetState(Launching);
+    const int32_t kind = m_Client->GetIndexerKind();
+    const QString processName = IndexerProcessName(kind);
+    if (!processName.isEmpty()) {
+        m_ServerName = IndexerServerName(kind);
+    }
+    const QStringList arguments = ServiceArguments(kind);
+    if (processName.isEmpty()) {
+        m_InitSettled = true;
+        FailWith(completor.get(), kQelFailed, kProcessNameEmpty, __FILE__, __LINE__);
+        return;
+    }
+    if (initFuture->IsCancelRequested()) {
+        m_InitSettled = true;
+        CompleteWith(completor.get(), kQelCancelled);
+        return;
+    }
+    const bool initialized = m_Launcher->Init(processName, arguments);
+    m_Launcher->Launch();
+    if (initialized && m_Launcher->isAppRunning()) {
+        m_LaunchTimer.start();
+        m_Client->SetState(Launched);
+        return;
+    }
+    m_InitSettled = true;
+    const ZnText message(stx_func(kFailedToStartKey));
+    FailWith(completor.get(), kQelFailed, message, __FILE__, __LINE__);
+}
+
+QStringList SearchClientWorker::ServiceArguments(int32_t kind) const {
+    QStringList arguments;
+    if (kind == kIndexerSearch) {
+        arguments << QStringLiteral("-timeout") << QStringLiteral("-1")
+                  << QStringLiteral("-database")
+                  << QStringLiteral("SearchData\\") + GetIndexerDatabaseName();
+    }
+    AppendOption(&arguments, "-logdir", m_LogDirectory);
+    AppendOption(&arguments, "-languages", m_Languages);
+    AppendOption(&arguments, "-user", m_User);
+    AppendOption(&arguments, "-pass", m_Password);
+    AppendOption(&arguments, "-key", m_Key);
+    bool installed = false, client = false, disconnected = false, remoteInstalled = false;
+    m_Client->GetWorkgroupFlags(&installed, &client, &disconnected, &remoteInstalled);
+    const std::pair<bool, const char*> flags[] = {{installed, "-wginstalled"},
+                                                  {client, "-wgclient"},
+                                                  {disconnected, "-wgdisconnected"},
+                                                  {remoteInstalled, "-wgremoteinstalled"}};
+    for (const auto& flag : flags) {
+        if (flag.first) {
+            arguments << QString::fromLatin1(flag.second);
+        }
+    }
+    if (Togl_IsInitialized() && !Togl_GetToggle(kUserPlacedToggle)) {
+        arguments << QStringLiteral("-nouserplaced");
+    }
+    arguments << m_ExtraArguments;
+    return arguments;
+}
+
+void SearchClientWorker::slotAppLaunched() {
+    m_Launched = true;
+    Q_EMIT signalConnectToServer();
+}
+
+void SearchClientWorker::slotConnectToServer() {
+    // A retry timer and a relaunch may both ask; one attempt at a time is enough.
+    if (!m_Socket || m_Socket->state() != QLocalSocket::UnconnectedState) {
+        return;
+    }
+    m_Socket->connectToServer(m_ServerName, QIODevice::ReadWrite);
+}
+
+void SearchClientWorker::slotConnect() {
+    // Marked first, so that what resendProps queues and what waited before goes out below.
+    m_Connected = true;
+    ResetReading();
+    m_CheckTimer->start(GetSearchClientTimings().checkSocketMs);
+    CompleteInitAtConnection();
+    ResendPropsThenSend();
+}
+
+void SearchClientWorker::CompleteInitAtConnection() {
+    QelRef<Trel::ISearchFuture> initFuture;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        initFuture = std::move(m_InitFuture);
+    }
+    if (!initFuture) {
+        return;
+    }
+    QelRef<Trel::ISearchFutureCompletor> completor;
+    const QelResult lookup =
+        initFuture->QueryInterface(Trel::IID_ISearchFutureCompletor, completor.putVoid());
+    if (QelFailed(lookup)) {
+        throw lookup;
+    }
+    // The state comes first: a host woken by the future may send at once, and sending
+    // needs Connected.
+    m_Client->SetState(Connected);
+    if (completor) {
+        if (initFuture->IsCancelRequested()) {
+            qDebug("Connecting but Canceled!!!!!");
+        }
+        CompleteWith(completor.get(), kQelOk);
+    }
+}
+
+void SearchClientWorker::ResendPropsThenSend() {
+    {
+        FlagScope resending(m_Resending);
+        m_Client->ResendProps();
+    }
+    DoWork();
+}
+
+void SearchClientWorker::slotSocketError(QLocalSocket::LocalSocketError socketError) {
+    if (!m_Launched) {
+        qWarning("App was not active and socket error");
+        return;
+    }
+    // A refused connection is a server that is not accepting yet (a stale socket file from a
+    // service that died is answered this way until the new one listens).
+    if (socketError == QLocalSocket::ServerNotFoundError ||
+        socketError == QLocalSocket::ConnectionRefusedError) {
+        m_ConnectRetryTimer->start(GetSearchClientTimings().connectRetryMs);
+    }
+}
+
+void SearchClientWorker::slotCheckSocket() {
+    if (!m_Socket->isValid()) {
+        slotDisconnect();
+        return;
+    }
+    m_CheckTimer->start(GetSearchClientTimings().checkSocketMs);
+}
+
+void SearchClientWorker::slotDisconnect() {
+    if (!m_Connected) {
+        return;
+    }
+    DropConnection();
+}
+
+void SearchClientWorker::DropConnection() {
+    m_Connected = false;
+    m_Launched = false;
+    m_CheckTimer->stop();
+    ResetReading();
+    // The socket may not have noticed yet (a broken stream, the service's end reported first);
+    // its own disconnected signal then finds m_Connected already cleared.
+    if (m_Socket->state() != QLocalSocket::UnconnectedState) {
+        m_Socket->abort();
+    }
+    // A relaunched service knows nothing of what was sent to the old one.
+    FailInFlight(kConnectionLostText);
+    ScheduleRelaunch();
+}
+
+void SearchClientWorker::ScheduleRelaunch() {
+    const SearchClientTimings timings = GetSearchClientTimings();
+    const bool early =
+        !m_LaunchTimer.isValid() || m_LaunchTimer.elapsed() < timings.earlyDropWindowMs;
+    m_RelaunchTimer->start(early ? timings.relaunchAfterEarlyDropMs
+                                 : timings.relaunchAfterLateDropMs);
+}
+
+void SearchClientWorker::slotAppRelaunch() {
+    // Every relaunch waits its delay, whichever of the process's end and the socket's drop is
+    // reported first, so a service that keeps failing is not restarted in a tight loop.
+    if (m_Connected) {
+        DropConnection();
+        return;
+    }
+    if (!m_RelaunchTimer->isActive()) {
+        ScheduleRelaunch();
+    }
+}
+
+void SearchClientWorker::RelaunchNow() {
+    m_Connected = false;
+    m_Launched = false;
+    if (!m_Launcher) {
+        return;
+    }
+    // Only the connection went: the running service is connected to again, as Launch would
+    // leave a running process alone and report nothing.
+    if (m_Launcher->isAppRunning()) {
+        m_Launched = true;
+        Q_EMIT signalConnectToServer();
+        return;
+    }
+    m_Launcher->Launch();
+    if (!m_Launcher->isAppRunning()) {
+        ScheduleRelaunch();
+    }
+}
+
+// --- reply intake -----------------------------------------------------------------------------
+
+void SearchClientWorker::readData() {
+    if (m_Reading) {
+        return;
+    }
+    FlagScope reading(m_Reading);
+    // Only what has arrived is read; the next readyRead continues a frame, so the worker never
+    // waits here and requests can be written meanwhile.
+    for (;;) {
+        if (m_CurrentMessageLength < 0 && !StartFrame()) {
+            return;
+        }
+        ContinueFrame();
+        if (m_CurrentRemainingBytes > 0) {
+            return;
+        }
+        // Dispatched before the reading state is cleared: the slot runs synchronously.
+        Q_EMIT signalProcessReply(static_cast<uint>(m_CurrentMessageId), m_CurrentMessage);
+        ResetReading();
+    }
+}
+
+bool SearchClientWorker::StartFrame() {
+    if (!m_Connected || m_Socket->bytesAvailable() < kFrameHeaderSize) {
+        return false;
+    }
+    char header[kFrameHeaderSize];
+    m_Socket->read(header, kFrameHeaderSize);
+    int32_t id = -1;
+    int32_t length = -1;
+    ReadFrameHeader(header, &id, &length);
+    if (length < 0 || length > kMaxReplyBytes) {
+        qWarning().nospace() << "Broken reply stream (frame length " << length
+                             << "): dropping the connection";
+        DropConnection();
+        return false;
+    }
+    m_CurrentMessageId = id;
+    m_CurrentMessageLength = length;
+    m_CurrentRemainingBytes = length;
+    m_CurrentMessage.reserve(qMin(length, kMaxReserveBytes) + 1);
+    return true;
+}
+
+void SearchClientWorker::ContinueFrame() {
+    if (m_CurrentRemainingBytes == 0) {
+        if (m_Socket->bytesAvailable() > 0) {
+            qWarning().nospace() << "m_CurrentRemainingBytes = " << m_CurrentRemainingBytes;
+        }
+        return;
+    }
+    // Bounded by what has arrived: read(n) would allocate n bytes before reading.
+    const QByteArray chunk =
+        m_Socket->read(qMin<qint64>(m_CurrentRemainingBytes, m_Socket->bytesAvailable()));
+    m_CurrentRemainingBytes -= chunk.size();
+    m_CurrentMessage.append(chunk);
+}
+
+void SearchClientWorker::ResetReading() {
+    m_CurrentMessageId = -1;
+    m_CurrentMessageLength = -1;
+    m_CurrentRemainingBytes = 0;
+    m_CurrentMessage = QByteArray();
+}
+
+void SearchClientWorker::slotProcessReply(uint requestId, QByteArray replyContent) {
+    const int32_t id = static_cast<int32_t>(requestId);
+    QelRef<Trel::ISearchFutureCompletor> completor;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        const auto entry = m_Pending.find(id);
+        if (entry != m_Pending.end()) {
+            completor = entry->second;
+        }
+    }
+    if (!completor) {
+        return;
+    }
+    QelRef<Trel::ISearchFuture> future =
+        QelQueryOrThrow<Trel::ISearchFuture>(completor.get(), Trel::IID_ISearchFuture);
+    if (future->IsCancelRequested()) {
+        CloseCancelled(future.get(), completor.get(), id, replyContent);
+    } else {
+        ProcessReplyFor(completor.get(), id, replyContent);
+    }
+}
+
+void SearchClientWorker::ProcessReplyFor(Trel::ISearchFutureCompletor* completor, int32_t requestId,
+                                         const QByteArray& replyContent) {
+    QXmlStreamReader reader(replyContent);
+    if (!SkipToElement(kReplyRoot, reader)) {
+        return;
+    }
+    const QString idText = reader.attributes().value(kMessageIdAttribute).toString();
+    if (idText.isEmpty()) {
+        return;
+    }
+    if (!SameRequestId(idText, static_cast<uint>(requestId))) {
+        qWarning().noquote().nospace() << "Message IDs do not match! inXML: " << idText
+                                       << ", stream: " << static_cast<uint>(requestId);
+        return;
+    }
+    if (!SkipToElement(kResultElement, reader)) {
+        return;
+    }
+    const QString action = reader.attributes().value(kActionAttribute).toString();
+    if (action.isEmpty()) {
+        return;
+    }
+    if (action == kActionError) {
+        const QString message =
+            SkipToElement(kErrorDescription, reader)
+                ? reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement)
+                : QString();
+        completor->SetError(static_cast<uint32_t>(kQelFailed), message.toUtf8().constData(),
+                            nullptr, 0);
+    } else if (action == kActionCompleted || action == kActionPartial) {
+        QelRef<Trel::ISearchClientSetXMLFutureCompletor> typed =
+            QelRef<Trel::ISearchFutureCompletor>(completor)
+                .query<Trel::ISearchClientSetXMLFutureCompletor>(
+                    Trel::IID_ISearchClientSetXMLFutureCompletor);
+        if (typed) {
+            typed->SetReplyXML(replyContent.constData(),
+                               static_cast<uint32_t>(replyContent.size()));
+        } else {
+            completor->SetResultCode(static_cast<uint32_t>(kQelOk));
+        }
+    }
+    if (action != kActionPartial && action != kMessageReceived) {
+        ForgetPending(requestId, completor);
+        completor->SignalCompletion();
+    }
+}
+
+void SearchClientWorker::CloseCancelled(Trel::ISearchFuture* future,
+                                        Trel::ISearchFutureCompletor* completor, int32_t requestId,
+                                        const QByteArray& replyContent) {
+    // Any reply closes a cancelled request; the future keeps the result it already holds.
+    ForgetPending(requestId, completor);
+    completor->SignalCompletion();
+    if (ReplyResultAction(replyContent) != kActionPartial) {
+        return;
+    }
+    // The service is still producing results: tell it to stop, under the request's own id,
+    // ahead of anything queued.
+    QByteArray document;
+    {
+        QXmlStreamWriter writer(&document);
+        StartSearchMessage(m_Client->GetIndexerKind(), "Cancel",
+                           static_cast<int32_t>(future->GetRequestId()), writer);
+        writer.writeEndElement();
+    }
+    ClientMessage cancel(future, std::move(document));
+    ProcessMessage(cancel);
+}
+
+} // namespace TrelImpl

@@ -1,0 +1,71 @@
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+
+#include <QtEndian>
+
+namespace TrelImpl {
+
+namespace {
+
+// Leading labels of every local server name, a build setting.
+constexpr const char* kServerDomain = TREL_SERVER_DOMAIN;
+
+} // namespace
+
+QString IndexerProcessName(int32_t kind) {
+    switch (kind) {
+    case kIndexerBin:
+        return QStringLiteral("ZentBinIndexer");
+    case kIndexerPhonetic:
+        return QStringLiteral("ZentPhoneticIndexer");
+    case kIndexerSearch:
+        return QStringLiteral("ZentSearch");
+    default:
+        return QString();
+    }
+}
+
+QString IndexerServerName(int32_t kind) {
+    QString label;
+    switch (kind) {
+    case kIndexerBin:
+        label = QStringLiteral("localbin");
+        break;
+    case kIndexerPhonetic:
+        label = QStringLiteral("localphonetic");
+        break;
+    case kIndexerSearch:
+        label = QStringLiteral("localsearch");
+        break;
+    default:
+        return QString();
+    }
+    return QString::fromUtf8(kServerDomain) + QLatin1Char('.') + label;
+}
+
+void StartSearchMessage(int32_t indexerKind, const char* action, int32_t messageId,
+                        QXmlStreamWriter& writer) {
+    // The services compare documents byte for byte in places, so no whitespace is added.
+    writer.setAutoFormatting(false);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("ZentSearchMessage"));
+    writer.writeAttribute(QStringLiteral("MessageID"), QString::number(messageId));
+    writer.writeAttribute(QStringLiteral("Action"), QString::fromUtf8(action));
+    // The search service serves one index and takes no indexer name.
+    if (indexerKind == kIndexerBin || indexerKind == kIndexerPhonetic) {
+        writer.writeAttribute(QStringLiteral("IndexerName"), IndexerProcessName(indexerKind));
+    }
+}
+
+QByteArray FrameHeader(int32_t messageId, int32_t length) {
+    QByteArray header(kFrameHeaderSize, Qt::Uninitialized);
+    qToBigEndian<qint32>(messageId, header.data());
+    qToBigEndian<qint32>(length, header.data() + 4);
+    return header;
+}
+
+void ReadFrameHeader(const char* bytes, int32_t* messageId, int32_t* length) {
+    *messageId = qFromBigEndian<qint32>(bytes);
+    *length = qFromBigEndian<qint32>(bytes + 4);
+}
+
+} // namespace TrelImpl

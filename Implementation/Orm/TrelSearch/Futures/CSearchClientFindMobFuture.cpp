@@ -1,0 +1,185 @@
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientFindMobFuture.h"
+
+#include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
+#include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCreateInstance.h"
+
+#include <QXmlStreamReader>
+
+namespace TrelImpl {
+
+namespace {
+
+// Every result the search parser makes is a bin path.
+constexpr uint16_t kBinPathResultKind = 1;
+
+uint64_t UnsignedOrZero(const QStringRef& text) {
+    bool ok = false;
+    const uint64_t value = text.toULongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+uint64_t ColumnIdOf(const QXmlStreamReader& reader) {
+    const QXmlStreamAttributes attributes = reader.attributes();
+    return UnsignedOrZero(attributes.value(QLatin1String("cid")));
+}
+
+bool StandsOn(const QXmlStreamReader& reader, QLatin1String name) {
+    return reader.isStartElement() && reader.name() == name;
+}
+
+} // namespace
+
+CSearchClientFindMobFuture::CSearchClientFindMobFuture(IQelUnknown* outer) : CQelUnknown(outer) {}
+
+QelResult CSearchClientFindMobFuture::InitializeInstance(IQelUnknown* host) {
+    return KeepHostUnknown(host);
+}
+
+QelResult CSearchClientFindMobFuture::InternalQueryInterface(const QelUID& iid, void** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    if (iid == Trel::IID_ISearchClientFindMobFuture) {
+        return HandOut(static_cast<Trel::ISearchClientFindMobFuture*>(this), out);
+    }
+    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
+        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
+    }
+    return QueryFutureOrUnknown(*this, iid, out);
+}
+
+QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) {
+    if (!count) {
+        return kQelInvalidArgument;
+    }
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    *count = static_cast<uint32_t>(m_Results.size());
+    return kQelOk;
+}
+
+QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,
+                                                IQelHostString** value) {
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    if (index >= static_cast<uint32_t>(m_Results.size())) {
+        return kQelInvalidArgument;
+    }
+    const FindMobResult& result = m_Results.at(static_cast<int>(index));
+    QelResult handedOut = kQelOk;
+    if (value) {
+        handedOut = HostStringHandOut::HandOutText(HostUnknown(), result.value.toUtf8(), value);
+        if (QelFailed(handedOut)) {
+            return handedOut;
+        }
+    }
+    if (kind) {
+        *kind = result.kind;
+    }
+    return handedOut;
+}
+
+QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
+    if (!HostUnknown()) {
+        return kQelNoHostUnknown;
+    }
+    if (!query) {
+        return kQelInvalidArgument;
+    }
+    QByteArray text;
+    {
+        Threads::MutexTenure lock(m_Mutex, nullptr);
+        text = m_Query.toUtf8();
+    }
+    return HostStringHandOut::HandOutText(HostUnknown(), text, query);
+}
+
+void CSearchClientFindMobFuture::SetQuery(const char* text) {
+    const QString query = QString::fromUtf8(text);
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    m_Query = query;
+}
+
+QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t length) {
+    if (!xml) {
+        return kQelInvalidArgument;
+    }
+    ReplyReader reply(xml, length);
+    while (!reply.AtEnd()) {
+        if (!reply.NextResult()) {
+            break;
+        }
+        switch (reply.Action()) {
+        case ReplyAction::Error:
+            SetResultCode(static_cast<uint32_t>(kQelFailed));
+            break;
+        case ReplyAction::Completed:
+        case ReplyAction::PartialResult:
+            ScanColumnsAndRows(reply.Xml());
+            SetResultCode(kQelOk);
+            break;
+        case ReplyAction::Missing:
+        case ReplyAction::Other:
+            break;
+        }
+    }
+    return kQelOk;
+}
+
+// Columns may come before the rows or, in a later reply of the same request, not at all: the
+// binpath column id stays in force across replies.
+void CSearchClientFindMobFuture::ScanColumnsAndRows(QXmlStreamReader& reader) {
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (reader.name() == QLatin1String("Col")) {
+            NoteColumn(reader);
+        }
+        if (m_BinPathColumnId != 0) {
+            ScanRows(reader);
+        }
+    }
+}
+
+void CSearchClientFindMobFuture::NoteColumn(QXmlStreamReader& reader) {
+    const QXmlStreamAttributes attributes = reader.attributes();
+    if (attributes.value(QLatin1String("Type")) == QLatin1String("binpath")) {
+        m_BinPathColumnId = UnsignedOrZero(attributes.value(QLatin1String("id")));
+    }
+}
+
+// From the current or next "Mob" on, every "V" of the binpath column is a result; a "V" that
+// comes before any "Mob" is never looked at.
+void CSearchClientFindMobFuture::ScanRows(QXmlStreamReader& reader) {
+    while (StandsOn(reader, QLatin1String("Mob")) || SkipToElement(QStringLiteral("Mob"), reader)) {
+        while (SkipToElement(QStringLiteral("V"), reader)) {
+            TakeValue(reader);
+        }
+    }
+}
+
+// The attributes are let go before the text is read: a copy still held when the reader moves on
+// would make it copy its attribute table for every row.
+void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
+    if (ColumnIdOf(reader) != m_BinPathColumnId) {
+        return;
+    }
+    QString text = reader.readElementText();
+    if (!text.isEmpty()) {
+        m_Results.push_back(FindMobResult{kBinPathResultKind, std::move(text)});
+    }
+}
+
+QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                              void** out) {
+    return QelCreateInstance<CSearchClientFindMobFuture>(host, outer, iid, out);
+}
+
+} // namespace TrelImpl

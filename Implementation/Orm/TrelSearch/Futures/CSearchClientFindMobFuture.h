@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Interfaces/ISearchClientFindMobFuture.h"
+#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
+#include "Qel/CQelUnknown.h"
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+class QXmlStreamReader;
+
+namespace TrelImpl {
+
+class ReplyReader;
+
+// One item found by a search.
+struct FindMobResult {
+    uint16_t kind = 0;
+    QString value;
+};
+
+// The future of a bin and script search: collects the binpath values of every row of every
+// reply to the request.
+//
+// Threads: SetReplyXML runs on the worker thread before completion is signalled, and alone
+// writes m_BinPathColumnId and m_Results; hosts read m_Results only once the future is
+// complete, which the completion signal orders. m_Query is set once before the request is
+// queued and guarded by m_Mutex.
+class CSearchClientFindMobFuture : public Trel::ISearchClientFindMobFuture,
+                                   public Trel::ISearchClientSetXMLFutureCompletor,
+                                   public CSearchFutureBase,
+                                   public CQelUnknown {
+public:
+    static constexpr const char* kClassName = "CSearchClientFindMobFuture";
+
+    explicit CSearchClientFindMobFuture(IQelUnknown* outer);
+
+    QEL_FORWARD_UNKNOWN
+
+    QelResult InitializeInstance(IQelUnknown* host) override;
+    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+
+    // Trel::ISearchClientFindMobFuture
+    QelResult GetResultCount(uint32_t* count) override;
+    QelResult GetResult(uint32_t index, uint16_t* kind, IQelHostString** value) override;
+    QelResult GetQuery(IQelHostString** query) override;
+
+    // Trel::ISearchClientSetXMLFutureCompletor
+    QelResult SetReplyXML(const char* xml, uint32_t length) override;
+
+    // The query text, as UTF-8; set once, before the request is queued.
+    void SetQuery(const char* text);
+
+private:
+    void ScanColumnsAndRows(QXmlStreamReader& reader);
+    void NoteColumn(QXmlStreamReader& reader);
+    void ScanRows(QXmlStreamReader& reader);
+    void TakeValue(QXmlStreamReader& reader);
+
+    uint64_t m_BinPathColumnId = 0;
+    QString m_Query; // guarded by m_Mutex
+    QVector<FindMobResult> m_Results;
+};
+
+QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
+
+} // namespace TrelImpl

@@ -1,0 +1,127 @@
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetIndexStatsFuture.h"
+
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
+#include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCreateInstance.h"
+
+#include <QXmlStreamReader>
+
+namespace TrelImpl {
+
+namespace {
+
+// The counts are signed decimal on the wire; a negative count is kept bit for bit.
+uint32_t SignedOrZero(const QStringRef& text) {
+    bool ok = false;
+    const int32_t value = text.toInt(&ok, 10);
+    return ok ? static_cast<uint32_t>(value) : 0;
+}
+
+// The attributes are read before the text: reading the text moves the reader past them.
+BinStatsRecord ReadBin(QXmlStreamReader& reader) {
+    BinStatsRecord record;
+    {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        record.numAudio = SignedOrZero(attributes.value(QLatin1String("NumAudio")));
+        record.numIndexed = SignedOrZero(attributes.value(QLatin1String("NumIndexed")));
+    }
+    record.binName = reader.readElementText();
+    return record;
+}
+
+} // namespace
+
+CSearchClientGetIndexStatsFuture::CSearchClientGetIndexStatsFuture(IQelUnknown* outer)
+    : CQelUnknown(outer) {}
+
+QelResult CSearchClientGetIndexStatsFuture::InitializeInstance(IQelUnknown* host) {
+    return KeepHostUnknown(host);
+}
+
+QelResult CSearchClientGetIndexStatsFuture::InternalQueryInterface(const QelUID& iid, void** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    if (iid == Trel::IID_ISearchClientGetIndexStatsFuture) {
+        return HandOut(static_cast<Trel::ISearchClientGetIndexStatsFuture*>(this), out);
+    }
+    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
+        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
+    }
+    return QueryFutureOrUnknown(*this, iid, out);
+}
+
+QelResult CSearchClientGetIndexStatsFuture::GetBinCount(uint32_t* count) {
+    if (!count) {
+        return kQelInvalidArgument;
+    }
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    *count = static_cast<uint32_t>(m_BinStats.size());
+    return kQelOk;
+}
+
+QelResult CSearchClientGetIndexStatsFuture::GetBinStats(uint32_t index, const char16_t** binName,
+                                                        uint32_t* numAudio, uint32_t* numIndexed) {
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    if (index >= static_cast<uint32_t>(m_BinStats.size())) {
+        return kQelInvalidArgument;
+    }
+    const BinStatsRecord& record = m_BinStats.at(static_cast<int>(index));
+    if (binName) {
+        *binName = reinterpret_cast<const char16_t*>(record.binName.utf16());
+    }
+    if (numAudio) {
+        *numAudio = record.numAudio;
+    }
+    if (numIndexed) {
+        *numIndexed = record.numIndexed;
+    }
+    return kQelOk;
+}
+
+// Only the "Result" element is looked for, not the envelope around it.
+QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_t length) {
+    if (!xml) {
+        return kQelInvalidArgument;
+    }
+    ReplyReader reply(xml, length);
+    if (!SkipToElement(QStringLiteral("Result"), reply.Xml())) {
+        return kQelOk;
+    }
+    switch (reply.Action()) {
+    case ReplyAction::Error:
+        SetResultCode(static_cast<uint32_t>(kQelFailed));
+        break;
+    case ReplyAction::Completed:
+        ReadBins(reply.Xml());
+        SetResultCode(kQelOk);
+        break;
+    case ReplyAction::Missing:
+    case ReplyAction::PartialResult:
+    case ReplyAction::Other:
+        break;
+    }
+    return kQelOk;
+}
+
+void CSearchClientGetIndexStatsFuture::ReadBins(QXmlStreamReader& reader) {
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.name() == QLatin1String("Bin")) {
+            m_BinStats.push_back(ReadBin(reader));
+        }
+    }
+}
+
+QelResult CreateGetIndexStatsFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                                    void** out) {
+    return QelCreateInstance<CSearchClientGetIndexStatsFuture>(host, outer, iid, out);
+}
+
+} // namespace TrelImpl

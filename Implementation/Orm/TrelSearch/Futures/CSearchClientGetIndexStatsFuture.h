@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Interfaces/ISearchClientGetIndexStatsFuture.h"
+#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
+#include "Qel/CQelUnknown.h"
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+class QXmlStreamReader;
+
+namespace TrelImpl {
+
+// The statistics of one bin.
+struct BinStatsRecord {
+    QString binName;
+    uint32_t numAudio = 0;
+    uint32_t numIndexed = 0;
+};
+
+// The future of an index statistics request: one record per "Bin" of the completed reply.
+//
+// Threads: SetReplyXML runs on the worker thread before completion is signalled and alone
+// writes m_BinStats; hosts read it only once the future is complete, which the completion
+// signal orders. The bin names handed out point into m_BinStats and stay valid while the
+// future lives.
+class CSearchClientGetIndexStatsFuture : public Trel::ISearchClientGetIndexStatsFuture,
+                                         public Trel::ISearchClientSetXMLFutureCompletor,
+                                         public CSearchFutureBase,
+                                         public CQelUnknown {
+public:
+    static constexpr const char* kClassName = "CSearchClientGetIndexStatsFuture";
+
+    explicit CSearchClientGetIndexStatsFuture(IQelUnknown* outer);
+
+    QEL_FORWARD_UNKNOWN
+
+    QelResult InitializeInstance(IQelUnknown* host) override;
+    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+
+    // Trel::ISearchClientGetIndexStatsFuture
+    QelResult GetBinCount(uint32_t* count) override;
+    QelResult GetBinStats(uint32_t index, const char16_t** binName, uint32_t* numAudio,
+                          uint32_t* numIndexed) override;
+
+    // Trel::ISearchClientSetXMLFutureCompletor
+    QelResult SetReplyXML(const char* xml, uint32_t length) override;
+
+private:
+    void ReadBins(QXmlStreamReader& reader);
+
+    QVector<BinStatsRecord> m_BinStats;
+};
+
+QelResult CreateGetIndexStatsFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                                    void** out);
+
+} // namespace TrelImpl

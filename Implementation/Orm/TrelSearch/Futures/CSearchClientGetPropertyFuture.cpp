@@ -1,0 +1,136 @@
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
+
+#include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
+#include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCreateInstance.h"
+
+#include <QXmlStreamReader>
+
+namespace TrelImpl {
+
+CSearchClientGetPropertyFuture::CSearchClientGetPropertyFuture(IQelUnknown* outer)
+    : CQelUnknown(outer) {}
+
+QelResult CSearchClientGetPropertyFuture::InitializeInstance(IQelUnknown* host) {
+    return KeepHostUnknown(host);
+}
+
+QelResult CSearchClientGetPropertyFuture::InternalQueryInterface(const QelUID& iid, void** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    if (iid == Trel::IID_ISearchClientGetPropertyFuture) {
+        return HandOut(static_cast<Trel::ISearchClientGetPropertyFuture*>(this), out);
+    }
+    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
+        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
+    }
+    return QueryFutureOrUnknown(*this, iid, out);
+}
+
+// Pending until complete, although GetValue answers earlier: the count of a growing list means
+// nothing before the reply is in.
+QelResult CSearchClientGetPropertyFuture::GetValueCount(uint32_t* count) {
+    if (!count) {
+        return kQelInvalidArgument;
+    }
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    *count = static_cast<uint32_t>(m_Values.size());
+    return kQelOk;
+}
+
+// The value is copied under m_Mutex and handed to the host after it is let go, so the host's
+// string code never runs under our lock.
+QelResult CSearchClientGetPropertyFuture::GetValue(IQelHostString** value, int32_t index) {
+    if (!value) {
+        return kQelInvalidArgument;
+    }
+    if (!HostUnknown()) {
+        return kQelNoHostUnknown;
+    }
+    QByteArray text;
+    {
+        Threads::MutexTenure lock(m_Mutex, nullptr);
+        if (m_Values.isEmpty()) {
+            return kQelOk;
+        }
+        const uint32_t last = static_cast<uint32_t>(m_Values.size()) - 1;
+        if (static_cast<uint32_t>(index) > last) {
+            return kQelIndexOutOfRange;
+        }
+        text = m_Values.at(index).toUtf8();
+    }
+    return HostStringHandOut::HandOutText(HostUnknown(), text, value);
+}
+
+QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name) {
+    if (!name) {
+        return kQelInvalidArgument;
+    }
+    if (!HostUnknown()) {
+        return kQelNoHostUnknown;
+    }
+    QByteArray text;
+    {
+        Threads::MutexTenure lock(m_Mutex, nullptr);
+        text = m_PropertyName.toUtf8();
+    }
+    return HostStringHandOut::HandOutText(HostUnknown(), text, name);
+}
+
+void CSearchClientGetPropertyFuture::SetPropertyName(const char* name) {
+    const QString propertyName = QString::fromUtf8(name);
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    m_PropertyName = propertyName;
+}
+
+void CSearchClientGetPropertyFuture::AddValue(const char* text) {
+    const QString value = QString::fromUtf8(text);
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    m_Values.append(value);
+}
+
+QelResult CSearchClientGetPropertyFuture::SetReplyXML(const char* xml, uint32_t length) {
+    if (!xml) {
+        return kQelInvalidArgument;
+    }
+    ReplyReader reply(xml, length);
+    while (!reply.AtEnd()) {
+        if (!reply.NextResult()) {
+            break;
+        }
+        switch (reply.Action()) {
+        case ReplyAction::Error:
+            SetResultCode(static_cast<uint32_t>(kQelFailed));
+            break;
+        case ReplyAction::Completed:
+            ReadValues(reply.Xml());
+            SetResultCode(kQelOk);
+            break;
+        case ReplyAction::Missing:
+        case ReplyAction::PartialResult:
+        case ReplyAction::Other:
+            break;
+        }
+    }
+    return kQelOk;
+}
+
+// Empty values are values too.
+void CSearchClientGetPropertyFuture::ReadValues(QXmlStreamReader& reader) {
+    while (SkipToElement(QStringLiteral("V"), reader)) {
+        AddValue(reader.readElementText().toUtf8().constData());
+    }
+}
+
+QelResult CreateGetPropertyFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                                  void** out) {
+    return QelCreateInstance<CSearchClientGetPropertyFuture>(host, outer, iid, out);
+}
+
+} // namespace TrelImpl

@@ -1,0 +1,65 @@
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
+
+#include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Qel/QelCreateInstance.h"
+
+namespace TrelImpl {
+
+CSearchClientSendXMLFuture::CSearchClientSendXMLFuture(IQelUnknown* outer) : CQelUnknown(outer) {}
+
+QelResult CSearchClientSendXMLFuture::InitializeInstance(IQelUnknown* host) {
+    return KeepHostUnknown(host);
+}
+
+QelResult CSearchClientSendXMLFuture::InternalQueryInterface(const QelUID& iid, void** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    if (iid == Trel::IID_ISearchClientSendXMLFuture) {
+        return HandOut(static_cast<Trel::ISearchClientSendXMLFuture*>(this), out);
+    }
+    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
+        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
+    }
+    return QueryFutureOrUnknown(*this, iid, out);
+}
+
+QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {
+    if (!reply) {
+        return kQelInvalidArgument;
+    }
+    *reply = nullptr;
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    if (m_Replies.empty()) {
+        return kQelNoReplyLeft;
+    }
+    *reply = m_Replies.front().detach();
+    m_Replies.pop_front();
+    return kQelOk;
+}
+
+// The request succeeds even when the host could not make a string for this reply: the reply
+// was received, only its copy for the host is missing.
+QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t length) {
+    if (!HostUnknown()) {
+        return kQelNoHostUnknown;
+    }
+    HostStringHandOut strings(HostUnknown());
+    if (!strings.HasCreator()) {
+        return kQelNullPointer;
+    }
+    QelRef<IQelHostString> document = strings.MakeUnchecked(xml, length);
+    if (document) {
+        Threads::MutexTenure lock(m_Mutex, nullptr);
+        m_Replies.push_back(std::move(document));
+    }
+    SetResultCode(kQelOk);
+    return kQelOk;
+}
+
+QelResult CreateSendXMLFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                              void** out) {
+    return QelCreateInstance<CSearchClientSendXMLFuture>(host, outer, iid, out);
+}
+
+} // namespace TrelImpl

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Interfaces/ISearchClientSendXMLFuture.h"
+#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
+#include "Qel/CQelUnknown.h"
+#include "Qel/QelRef.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace TrelImpl {
+
+// The future of a raw XML message: keeps every reply document whole, as a host string, until
+// the host takes it, oldest first.
+//
+// Threads: SetReplyXML adds on the worker thread while hosts take; m_Replies is guarded by
+// m_Mutex, and the host string is filled before the mutex is taken.
+class CSearchClientSendXMLFuture : public Trel::ISearchClientSendXMLFuture,
+                                   public Trel::ISearchClientSetXMLFutureCompletor,
+                                   public CSearchFutureBase,
+                                   public CQelUnknown {
+public:
+    static constexpr const char* kClassName = "CSearchClientSendXMLFuture";
+
+    explicit CSearchClientSendXMLFuture(IQelUnknown* outer);
+
+    QEL_FORWARD_UNKNOWN
+
+    QelResult InitializeInstance(IQelUnknown* host) override;
+    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+
+    // Trel::ISearchClientSendXMLFuture
+    QelResult TakeReply(IQelHostString** reply) override;
+
+    // Trel::ISearchClientSetXMLFutureCompletor
+    QelResult SetReplyXML(const char* xml, uint32_t length) override;
+
+private:
+    std::deque<QelRef<IQelHostString>> m_Replies; // guarded by m_Mutex; oldest at the front
+};
+
+QelResult CreateSendXMLFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
+
+} // namespace TrelImpl

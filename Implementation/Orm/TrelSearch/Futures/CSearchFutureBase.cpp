@@ -1,0 +1,277 @@
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+
+#include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Qel/QelModule.h"
+
+namespace TrelImpl {
+
+namespace {
+
+// A complete future holds at least one permit; every signal and every successful wait adds
+// this many, so a complete future stays complete for every thread that waits on it.
+constexpr int kPermitsPerSignal = 4;
+
+} // namespace
+
+CSearchFutureBase::CSearchFutureBase()
+    : m_RequestId(NextRequestId()), m_ResultCode(kQelNotComplete) {
+    m_Age.start();
+}
+
+CSearchFutureBase::~CSearchFutureBase() = default;
+
+uint32_t CSearchFutureBase::IsSatisfied() {
+    return IsComplete() ? 1 : 0;
+}
+
+uint32_t CSearchFutureBase::GetRequestId() {
+    return m_RequestId.load();
+}
+
+QelResult CSearchFutureBase::Cancel() {
+    m_CancelRequested.store(true);
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::Wait() {
+    m_Completion.acquire(1);
+    AcquirePublishedOutcome();
+    m_Completion.release(kPermitsPerSignal);
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) {
+    // The host's count is signed: 0 only polls, and a negative value (top bit set) waits
+    // without limit, which is what QSemaphore does with a negative time-out.
+    const int timeout = static_cast<int32_t>(milliseconds);
+    if (!m_Completion.tryAcquire(1, timeout)) {
+        return kQelNotComplete;
+    }
+    AcquirePublishedOutcome();
+    m_Completion.release(kPermitsPerSignal);
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::CheckCompletion() {
+    return IsComplete() ? kQelOk : kQelNotComplete;
+}
+
+QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second, const char** text) {
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    if (first) {
+        *first = m_StatusInfoFirst;
+    }
+    if (second) {
+        *second = m_StatusInfoSecond;
+    }
+    if (text) {
+        *text = m_StatusInfoText.constData();
+    }
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::GetResultCode() {
+    return IsComplete() ? m_ResultCode.load() : kQelNotComplete;
+}
+
+QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line) {
+    if (!IsComplete()) {
+        return kQelNotComplete;
+    }
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    if (file) {
+        *file = m_ErrorFile.constData();
+    }
+    if (line) {
+        *line = m_ErrorLine;
+    }
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::IsResetBlocked(uint32_t* blocked) {
+    if (!blocked) {
+        return kQelInvalidArgument;
+    }
+    *blocked = m_ResetBlocked.load() ? 1 : 0;
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::GetErrorInfo(IQelHostString** message, IQelHostString** file,
+                                          uint32_t* line) {
+    // The host's own objects run inside; whatever they raise must not cross the host boundary.
+    try {
+        return HandOutErrorInfo(message, file, line);
+    } catch (...) {
+        return kQelUnexpected;
+    }
+}
+
+bool CSearchFutureBase::IsCancelRequested() {
+    return m_CancelRequested.load();
+}
+
+int64_t CSearchFutureBase::GetElapsedTime() {
+    return m_Age.elapsed();
+}
+
+void CSearchFutureBase::SetRequestId(uint32_t id) {
+    m_RequestId.store(id);
+}
+
+void CSearchFutureBase::SignalCompletion() {
+    m_Signals.fetch_add(1, std::memory_order_release);
+    m_Completion.release(kPermitsPerSignal);
+}
+
+void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) {
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    m_StatusInfoFirst = first;
+    m_StatusInfoSecond = second;
+    if (text) {
+        m_StatusInfoText = QByteArray(text);
+    }
+}
+
+void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) {
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    if (file) {
+        m_ErrorFile = QByteArray(file);
+    }
+    m_ErrorLine = line;
+}
+
+void CSearchFutureBase::SetResultCode(uint32_t code) {
+    m_ResultCode.store(static_cast<QelResult>(code));
+}
+
+QelResult CSearchFutureBase::ResetCompletion() {
+    if (m_ResetBlocked.load()) {
+        return kQelResetBlocked;
+    }
+    while (m_Completion.tryAcquire(1)) {
+    }
+    return kQelOk;
+}
+
+void CSearchFutureBase::UnblockReset() {
+    m_ResetBlocked.store(false);
+}
+
+QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const char* file,
+                                      uint32_t line) {
+    if (!message) {
+        return kQelInvalidArgument;
+    }
+    m_ResultCode.store(static_cast<QelResult>(code));
+    // The file and line are the error location, which GetErrorLocation reads under m_Mutex;
+    // storing them under it too keeps a concurrent reader from seeing a torn or freed text.
+    Threads::MutexTenure lock(m_Mutex, nullptr);
+    m_ErrorMessage = QByteArray(message);
+    m_ErrorFile = file ? QByteArray(file) : QByteArray();
+    m_ErrorLine = line;
+    return kQelOk;
+}
+
+void CSearchFutureBase::BlockReset() {
+    m_ResetBlocked.store(true);
+}
+
+QelResult CSearchFutureBase::QueryFutureInterface(const QelUID& iid, void** out) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    Trel::ISearchFuture* future = this;
+    Trel::ISearchFutureCompletor* completor = this;
+    IQelUnknown* answer = nullptr;
+    if (iid == Trel::IID_ISearchFuture || iid == Trel::IID_IFuture ||
+        iid == Trel::IID_IRequestPrecondition) {
+        answer = future;
+    } else if (iid == Trel::IID_ISearchFutureCompletor || iid == Trel::IID_IFutureCompletor) {
+        answer = completor;
+    } else {
+        return kQelNoInterface;
+    }
+    *out = answer;
+    answer->AddRef();
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::KeepHostUnknown(IQelUnknown* host) {
+    if (!host) {
+        return kQelInvalidArgument;
+    }
+    m_HostUnknown = QelRef<IQelUnknown>(host);
+    return kQelOk;
+}
+
+QelResult CSearchFutureBase::QueryFutureOrUnknown(CQelUnknown& component, const QelUID& iid,
+                                                  void** out) {
+    const QelResult lookup = QueryFutureInterface(iid, out);
+    if (QelSucceeded(lookup)) {
+        return lookup;
+    }
+    return component.CQelUnknown::InternalQueryInterface(iid, out);
+}
+
+bool CSearchFutureBase::IsComplete() {
+    if (m_Completion.available() < 1) {
+        return false;
+    }
+    AcquirePublishedOutcome();
+    return true;
+}
+
+QelResult CSearchFutureBase::CheckHostThenCompletion() {
+    if (!m_HostUnknown) {
+        return kQelNoHostUnknown;
+    }
+    return IsComplete() ? kQelOk : kQelNotComplete;
+}
+
+QelResult CSearchFutureBase::HandOutErrorInfo(IQelHostString** message, IQelHostString** file,
+                                              uint32_t* line) {
+    if (!IsComplete()) {
+        return kQelNotComplete;
+    }
+    if (!m_HostUnknown) {
+        return kQelNoHostUnknown;
+    }
+    HostStringHandOut strings(m_HostUnknown.get());
+    if (QelFailed(strings.LookupResult())) {
+        return strings.LookupResult();
+    }
+    if (!strings.HasCreator()) {
+        return kQelFailed;
+    }
+    QByteArray messageText;
+    QByteArray fileText;
+    uint32_t errorLine = 0;
+    {
+        Threads::MutexTenure lock(m_Mutex, nullptr);
+        messageText = m_ErrorMessage;
+        fileText = m_ErrorFile;
+        errorLine = m_ErrorLine;
+    }
+    if (message) {
+        const QelResult made = strings.HandOut(messageText, message);
+        if (QelFailed(made)) {
+            return made;
+        }
+    }
+    if (file) {
+        const QelResult made = strings.HandOut(fileText, file);
+        if (QelFailed(made)) {
+            return made;
+        }
+    }
+    if (line) {
+        *line = errorLine;
+    }
+    return kQelOk;
+}
+
+void CSearchFutureBase::AcquirePublishedOutcome() {
+    m_Signals.load(std::memory_order_acquire);
+}
+
+} // namespace TrelImpl

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Interfaces/ISearchFuture.h"
+#include "Interfaces/ISearchFutureCompletor.h"
+#include "Platform/Threads/Mutex.h"
+#include "Qel/CQelUnknown.h"
+#include "Qel/QelRef.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QSemaphore>
+
+#include <atomic>
+#include <cstdint>
+
+namespace TrelImpl {
+
+// The state and outcome of one request: the future side that hosts wait on and read, and the
+// completor side through which the worker completes it. Abstract: the concrete class supplies
+// the IQelUnknown slots (its primary table's own slot, after slot 15, is the destructor).
+//
+// Threads: host threads call the future side at any time; the worker thread (and the client
+// while it prepares or shuts down a request) calls the completor side.
+// - m_HostUnknown is written once by InitializeInstance, before the future is handed out.
+// - m_RequestId, m_ResetBlocked, m_CancelRequested and m_ResultCode are atomics.
+// - m_StatusInfo*, m_Error* and the payloads of the typed futures that hosts may read while
+//   the request is pending are guarded by m_Mutex.
+// - The outcome stored before SignalCompletion is published by m_Completion (and the release
+//   store on m_Signals that shadows it), so payloads read only once complete need no lock.
+//
+// Texts handed out by GetStatusInfo and GetErrorLocation point into QByteArrays that are only
+// replaced under m_Mutex; a pointer stays valid until the same field is written again or the
+// future is destroyed.
+class CSearchFutureBase : public Trel::ISearchFuture, public Trel::ISearchFutureCompletor {
+public:
+    CSearchFutureBase();
+    virtual ~CSearchFutureBase();
+    CSearchFutureBase(const CSearchFutureBase&) = delete;
+    CSearchFutureBase& operator=(const CSearchFutureBase&) = delete;
+
+    // Trel::IRequestPrecondition, Trel::IFuture, Trel::ISearchFuture
+    uint32_t IsSatisfied() override;
+    uint32_t GetRequestId() override;
+    QelResult Cancel() override;
+    QelResult Wait() override;
+    QelResult WaitFor(uint32_t milliseconds) override;
+    QelResult CheckCompletion() override;
+    QelResult GetStatusInfo(uint32_t* first, uint32_t* second, const char** text) override;
+    QelResult GetResultCode() override;
+    QelResult GetErrorLocation(const char** file, uint32_t* line) override;
+    QelResult IsResetBlocked(uint32_t* blocked) override;
+    QelResult GetErrorInfo(IQelHostString** message, IQelHostString** file,
+                           uint32_t* line) override;
+    bool IsCancelRequested() override;
+    int64_t GetElapsedTime() override;
+
+    // Trel::IFutureCompletor, Trel::ISearchFutureCompletor
+    void SetRequestId(uint32_t id) override;
+    void SignalCompletion() override;
+    void SetStatusInfo(uint32_t first, uint32_t second, const char* text) override;
+    void SetErrorLocation(const char* file, uint32_t line) override;
+    void SetResultCode(uint32_t code) override;
+    QelResult ResetCompletion() override;
+    void UnblockReset() override;
+    QelResult SetError(uint32_t code, const char* message, const char* file,
+                       uint32_t line) override;
+
+    // The counterpart of UnblockReset. Nothing in the plug-in blocks resets; hosts of the wider
+    // framework may, so the refusal path stays reachable.
+    void BlockReset();
+
+    // The five future UIDs, each answered with the matching side of this base.
+    QelResult QueryFutureInterface(const QelUID& iid, void** out);
+
+protected:
+    // InitializeInstance of every future class: keeps the host unknown with one reference.
+    QelResult KeepHostUnknown(IQelUnknown* host);
+    // The tail of every future class's lookup: the future UIDs, then the component base.
+    QelResult QueryFutureOrUnknown(CQelUnknown& component, const QelUID& iid, void** out);
+
+    IQelUnknown* HostUnknown() const { return m_HostUnknown.get(); }
+    bool IsComplete();
+    // The host and pending checks that most payload accessors share, in that order.
+    QelResult CheckHostThenCompletion();
+
+    QelRef<IQelUnknown> m_HostUnknown;
+    Threads::Mutex m_Mutex{"CSearchFutureBase::m_Mutex", true};
+
+private:
+    QelResult HandOutErrorInfo(IQelHostString** message, IQelHostString** file, uint32_t* line);
+    // After the semaphore says complete: pairs with the release in SignalCompletion.
+    void AcquirePublishedOutcome();
+
+    std::atomic<uint32_t> m_RequestId;
+    std::atomic<bool> m_ResetBlocked{false};
+    QSemaphore m_Completion{0};
+    // QSemaphore orders its users inside Qt, where the thread sanitizer cannot see it; this
+    // counter states the same release/acquire ordering in code it can see.
+    std::atomic<uint32_t> m_Signals{0};
+    std::atomic<QelResult> m_ResultCode;
+    std::atomic<bool> m_CancelRequested{false};
+    uint32_t m_StatusInfoFirst = 0;  // guarded by m_Mutex
+    uint32_t m_StatusInfoSecond = 0; // guarded by m_Mutex
+    QByteArray m_StatusInfoText;     // guarded by m_Mutex
+    QByteArray m_ErrorMessage;       // guarded by m_Mutex
+    QByteArray m_ErrorFile;          // guarded by m_Mutex
+    uint32_t m_ErrorLine = 0;        // guarded by m_Mutex
+    QElapsedTimer m_Age;
+};
+
+} // namespace TrelImpl

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QXmlStreamReader>
+
+#include <cstdint>
+
+namespace TrelImpl {
+
+// The "Action" of a reply's "Result" element, as the typed futures tell them apart.
+enum class ReplyAction { Missing, Error, Completed, PartialResult, Other };
+
+// Reads one reply document straight from the caller's bytes. The reader pulls them through a
+// QBuffer, so the document is decoded piece by piece instead of being converted to UTF-16 whole
+// first (which would cost about twice the reply's size in extra memory).
+class ReplyReader {
+public:
+    // Reads up to the zero terminator, but never more than `length` bytes: a reply without a
+    // terminator must not make us read past its buffer.
+    ReplyReader(const char* xml, uint32_t length);
+    ReplyReader(const ReplyReader&) = delete;
+    ReplyReader& operator=(const ReplyReader&) = delete;
+
+    QXmlStreamReader& Xml() { return m_Reader; }
+    bool AtEnd() const { return m_Reader.atEnd(); }
+
+    // Moves on to the next "ZentSearchReply" and then its "Result"; false when none is left.
+    bool NextResult();
+    // The "Action" attribute of the element the reader stands on.
+    ReplyAction Action() const;
+
+private:
+    QByteArray m_Bytes;
+    QBuffer m_Buffer;
+    QXmlStreamReader m_Reader;
+};
+
+} // namespace TrelImpl

@@ -1,0 +1,89 @@
+#include "StandIns/Host/CQelPluginDescription.h"
+
+#include <QMutexLocker>
+
+QelResult CQelPluginDescription::QueryInterface(const QelUID& iid, void** out) {
+    return AnswerSelf(iid, IID_IQelPluginDescription, out);
+}
+
+QelResult CQelPluginDescription::SetPluginAttribute(const QelUID& attributeId, const QelUID& typeId,
+                                                    const char16_t* text, int32_t value) {
+    if (!text) {
+        return kQelInvalidArgument;
+    }
+    QMutexLocker lock(&m_Mutex);
+    m_Attributes.push_back(Attribute{attributeId, typeId, text, value});
+    return kQelOk;
+}
+
+QelResult CQelPluginDescription::GetPluginAttribute(uint32_t index, QelUID* attributeId,
+                                                    QelUID* typeId, const char16_t** text,
+                                                    int32_t* value) {
+    QMutexLocker lock(&m_Mutex);
+    if (index >= m_Attributes.size()) {
+        return kQelIndexOutOfRange;
+    }
+    const Attribute& attribute = m_Attributes[index];
+    if (attributeId) {
+        *attributeId = attribute.attributeId;
+    }
+    if (typeId) {
+        *typeId = attribute.typeId;
+    }
+    if (text) {
+        *text = attribute.text.c_str();
+    }
+    if (value) {
+        *value = attribute.value;
+    }
+    return kQelOk;
+}
+
+QelResult CQelPluginDescription::GetPluginDefinition(QelUID* pluginId, uint32_t* first,
+                                                     uint32_t* second, const char16_t** name,
+                                                     QelUID* vendorId, const char16_t** vendorName,
+                                                     uint32_t* third, uint32_t* fourth) {
+    QMutexLocker lock(&m_Mutex);
+    if (!m_Defined) {
+        return kQelFailed;
+    }
+    const Definition& d = m_Definition;
+    if (pluginId) {
+        *pluginId = d.pluginId;
+    }
+    if (first) {
+        *first = d.first;
+    }
+    if (second) {
+        *second = d.second;
+    }
+    if (name) {
+        *name = d.name.c_str();
+    }
+    if (vendorId) {
+        *vendorId = d.vendorId;
+    }
+    if (vendorName) {
+        *vendorName = d.vendorName.c_str();
+    }
+    if (third) {
+        *third = d.third;
+    }
+    if (fourth) {
+        *fourth = d.fourth;
+    }
+    return kQelOk;
+}
+
+QelResult CQelPluginDescription::DefinePlugin(const QelUID& pluginId, uint32_t first,
+                                              uint32_t second, const char16_t* name,
+                                              const QelUID& vendorId, const char16_t* vendorName,
+                                              uint32_t third, uint32_t fourth) {
+    if (!name || !vendorName) {
+        return kQelInvalidArgument;
+    }
+    QMutexLocker lock(&m_Mutex);
+    m_Definition = Definition{pluginId, first, second, name, vendorId, vendorName, third, fourth};
+    m_Defined = true;
+    return kQelOk;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/TrelAppLauncher.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+// The launcher behind TrelAppLauncher::New(): runs one indexer service with QProcess.
+//
+// Only the three service executables are run, and only from the folder that holds this
+// library, so neither PATH nor the current folder can put another program in their place.
+// The service's standard input stays open for its whole life: the services end themselves
+// when it reaches end-of-file, so none outlives a host that dies.
+//
+// Threads: made, used and deleted on one thread (the worker's), like its QProcess.
+class TrelProcessLauncher : public TrelAppLauncher {
+    Q_OBJECT
+public:
+    TrelProcessLauncher();
+    ~TrelProcessLauncher() override;
+
+    bool Init(const QString& processName, const QStringList& arguments) override;
+    void Launch() override;
+    bool isAppRunning() override;
+    void setStop() override;
+
+    // The folder of libTrelPlatform, where the service executables are looked for.
+    static QString ServiceFolder();
+
+private:
+    void OnStarted();
+    void OnOutput();
+    void OnFinished();
+    void AnnounceLaunched();
+    void EndProcess();
+
+    QString m_Program; // absolute path; empty until Init succeeds
+    QStringList m_Arguments;
+    QProcess m_Process;
+    QTimer m_ReadyTimer; // for a program that never says "ready"
+    QByteArray m_OutputLine;
+    bool m_Announced = false;
+    bool m_Stopped = false;
+};

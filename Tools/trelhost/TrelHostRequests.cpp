@@ -1,0 +1,200 @@
+#include "Tools/trelhost/TrelHostRequests.h"
+
+#include "Interfaces/ISearchClientFindMobFuture.h"
+#include "Interfaces/ISearchClientGetIndexStatsFuture.h"
+#include "Interfaces/ISearchClientGetPropertyFuture.h"
+#include "Interfaces/ISearchClientSendXMLFuture.h"
+#include "StandIns/Host/CQelHostString.h"
+#include "Tools/trelhost/TrelHostFailure.h"
+
+#include <QFile>
+
+namespace TrelHost {
+
+namespace {
+
+constexpr uint16_t kScopeBins = 0x1;
+constexpr uint16_t kScopeScripts = 0x2;
+const QByteArray kRequestIdPlaceholder = QByteArrayLiteral("{id}");
+
+// The typed side of a completed future; every request future answers its own typed interface.
+template <class Typed>
+QelRef<Typed> TypedResults(const QelRef<Trel::ISearchFuture>& future, const QelUID& iid) {
+    QelResult result = kQelOk;
+    QelRef<Typed> typed = future.query<Typed>(iid, &result);
+    if (!typed) {
+        throw TrelHostFailure{kExitRequestFailed, QelFailed(result) ? result : kQelNullPointer,
+                              QStringLiteral("the future has no typed results"), QString()};
+    }
+    return typed;
+}
+
+void CheckRead(QelResult result, const char* what) {
+    if (QelFailed(result)) {
+        throw TrelHostFailure{kExitRequestFailed, result,
+                              QStringLiteral("reading %1 failed").arg(QLatin1String(what)),
+                              QString()};
+    }
+}
+
+QString HostStringText(const QelRef<IQelHostString>& string) {
+    return QString::fromUtf8(QelHostStringText(string.get()));
+}
+
+} // namespace
+
+TrelHostRequests::TrelHostRequests(Trel::ISearchClient* client, TrelHostWaiter& waiter)
+    : m_Client(client), m_Waiter(waiter) {}
+
+void TrelHostRequests::CheckMade(QelResult result, const char* operation) {
+    if (QelFailed(result)) {
+        throw TrelHostFailure{
+            kExitRequestFailed, result,
+            QStringLiteral("%1 refused the request").arg(QLatin1String(operation)), QString()};
+    }
+}
+
+TrelHostReport TrelHostRequests::Search(const QString& text, bool bins, bool scripts) {
+    const uint16_t scope = (bins ? kScopeBins : 0) | (scripts ? kScopeScripts : 0);
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult made = m_Client->FindMob(text.toUtf8().constData(), scope, future.put());
+    future = Await(made, future, "FindMob", QStringLiteral("search"));
+
+    auto found = TypedResults<Trel::ISearchClientFindMobFuture>(
+        future, Trel::IID_ISearchClientFindMobFuture);
+    uint32_t count = 0;
+    CheckRead(found->GetResultCount(&count), "the result count");
+    TrelHostReport report;
+    report.command = QStringLiteral("search");
+    report.fields = {{QStringLiteral("query"), text},
+                     {QStringLiteral("found"), static_cast<double>(count)}};
+    report.tableName = QStringLiteral("results");
+    report.columns =
+        QStringList{QStringLiteral("#"), QStringLiteral("kind"), QStringLiteral("clip")};
+    report.emptyText = QStringLiteral("no clips found");
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t kind = 0;
+        QelRef<IQelHostString> value;
+        CheckRead(found->GetResult(i, &kind, value.put()), "a result");
+        report.rows.append(
+            {static_cast<double>(i + 1), static_cast<double>(kind), HostStringText(value)});
+    }
+    return report;
+}
+
+TrelHostReport TrelHostRequests::Stats(bool update) {
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult made = m_Client->GetIndexStats(update, future.put());
+    future = Await(made, future, "GetIndexStats", QStringLiteral("index statistics"));
+
+    auto stats = TypedResults<Trel::ISearchClientGetIndexStatsFuture>(
+        future, Trel::IID_ISearchClientGetIndexStatsFuture);
+    uint32_t count = 0;
+    CheckRead(stats->GetBinCount(&count), "the bin count");
+    TrelHostReport report;
+    report.command = QStringLiteral("stats");
+    report.fields = {{QStringLiteral("bins"), static_cast<double>(count)}};
+    report.tableName = QStringLiteral("stats");
+    report.columns =
+        QStringList{QStringLiteral("bin"), QStringLiteral("audio"), QStringLiteral("indexed")};
+    report.emptyText = QStringLiteral("no bins indexed");
+    for (uint32_t i = 0; i < count; ++i) {
+        const char16_t* name = nullptr;
+        uint32_t audio = 0;
+        uint32_t indexed = 0;
+        CheckRead(stats->GetBinStats(i, &name, &audio, &indexed), "bin statistics");
+        report.rows.append(
+            {QString::fromUtf16(name), static_cast<double>(audio), static_cast<double>(indexed)});
+    }
+    return report;
+}
+
+TrelHostReport TrelHostRequests::GetProperty(const QString& name) {
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult made = m_Client->GetProperty(name.toUtf8().constData(), future.put());
+    future = Await(made, future, "GetProperty", QStringLiteral("property %1").arg(name));
+
+    auto property = TypedResults<Trel::ISearchClientGetPropertyFuture>(
+        future, Trel::IID_ISearchClientGetPropertyFuture);
+    uint32_t count = 0;
+    CheckRead(property->GetValueCount(&count), "the value count");
+    TrelHostReport report;
+    report.command = QStringLiteral("get");
+    report.fields = {{QStringLiteral("property"), name}};
+    report.tableName = QStringLiteral("values");
+    report.columns = QStringList{QStringLiteral("#"), QStringLiteral("value")};
+    report.emptyText = QStringLiteral("no value");
+    for (uint32_t i = 0; i < count; ++i) {
+        QelRef<IQelHostString> value;
+        CheckRead(property->GetValue(value.put(), static_cast<int32_t>(i)), "a value");
+        report.rows.append({static_cast<double>(i + 1), HostStringText(value)});
+    }
+    return report;
+}
+
+TrelHostReport TrelHostRequests::SetProperty(const QString& name, const QString& value) {
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult made =
+        m_Client->SetProperty(name.toUtf8().constData(), value.toUtf8().constData(), future.put());
+    Await(made, future, "SetProperty", QStringLiteral("setting %1").arg(name));
+    return Done(QStringLiteral("set"),
+                {{QStringLiteral("property"), name}, {QStringLiteral("value"), value}});
+}
+
+TrelHostReport TrelHostRequests::Action(const QString& name) {
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult made = m_Client->SendAction(name.toUtf8().constData(), future.put());
+    Await(made, future, "SendAction", QStringLiteral("action %1").arg(name));
+    return Done(QStringLiteral("action"), {{QStringLiteral("action"), name}});
+}
+
+TrelHostReport TrelHostRequests::Xml(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw TrelHostFailure{kExitRequestFailed, 0,
+                              QStringLiteral("cannot read %1: %2").arg(path, file.errorString()),
+                              QString()};
+    }
+    QByteArray document = file.readAll();
+    // The host numbers the documents it writes itself from the plug-in's own counter.
+    document.replace(kRequestIdPlaceholder, QByteArray::number(m_Client->GetNextRequestId()));
+
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult made = m_Client->SendXML(document.constData(),
+                                             static_cast<uint32_t>(document.size()), future.put());
+    future = Await(made, future, "SendXML", QStringLiteral("the document of %1").arg(path));
+
+    auto replies = TypedResults<Trel::ISearchClientSendXMLFuture>(
+        future, Trel::IID_ISearchClientSendXMLFuture);
+    TrelHostReport report;
+    report.command = QStringLiteral("xml");
+    report.fields = {{QStringLiteral("requestId"), static_cast<double>(future->GetRequestId())}};
+    report.tableName = QStringLiteral("replies");
+    report.columns = QStringList{QStringLiteral("reply"), QStringLiteral("document")};
+    report.documentRows = true;
+    report.emptyText = QStringLiteral("no reply documents");
+    QelRef<IQelHostString> reply;
+    while (replies->TakeReply(reply.put()) == kQelOk && reply) {
+        report.rows.append({static_cast<double>(report.rows.size() + 1), HostStringText(reply)});
+    }
+    return report;
+}
+
+QelRef<Trel::ISearchFuture> TrelHostRequests::Await(QelResult made,
+                                                    QelRef<Trel::ISearchFuture> future,
+                                                    const char* operation, const QString& what) {
+    CheckMade(made, operation);
+    m_Waiter.Wait(future.get(), what);
+    return future;
+}
+
+TrelHostReport TrelHostRequests::Done(const QString& command,
+                                      QList<QPair<QString, QJsonValue>> fields) {
+    TrelHostReport report;
+    report.command = command;
+    report.fields = std::move(fields);
+    report.fields.append({QStringLiteral("status"), QStringLiteral("done")});
+    return report;
+}
+
+} // namespace TrelHost

@@ -1,0 +1,189 @@
+#include "Tools/trelhost/TrelHostSession.h"
+
+#include "Platform/Togl.h"
+#include "Qel/IQelClassFactory.h"
+#include "Qel/TrelSearchClientComponents.h"
+#include "Tools/trelhost/TrelHostFailure.h"
+#include "Tools/trelhost/TrelHostInfo.h"
+#include "Tools/trelhost/TrelHostRequests.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace TrelHost {
+
+namespace {
+
+constexpr const char* kModuleBaseName = "TrelSearchClient";
+constexpr const char* kDatabaseFolder = ".db";
+
+const char16_t* Utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+void Check(QelResult result, const QString& what) {
+    if (QelFailed(result)) {
+        throw TrelHostFailure{kExitRequestFailed, result, what, QString()};
+    }
+}
+
+} // namespace
+
+TrelHostSession::TrelHostSession(const TrelHostOptions& options)
+    : m_Options(options), m_Output(options.json), m_Waiter(options.waitSeconds) {}
+
+int TrelHostSession::Run() {
+    int exitCode = kExitOk;
+    try {
+        LoadModule();
+        const TrelHostReport report = m_Options.command == Command::Info
+                                          ? TrelHostInfo::Describe(m_Loader)
+                                          : RunClientCommand();
+        m_Output.Print(report);
+    } catch (const TrelHostFailure& failure) {
+        m_Output.PrintFailure(failure);
+        exitCode = failure.exitCode;
+    }
+    return Finish(exitCode);
+}
+
+void TrelHostSession::LoadModule() {
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kModuleBaseName));
+    const QelResult loaded = m_Loader.Load(path);
+    if (QelFailed(loaded)) {
+        throw TrelHostFailure{kExitModule, loaded, QStringLiteral("cannot load the plug-in module"),
+                              m_Loader.ErrorString()};
+    }
+}
+
+TrelHostReport TrelHostSession::RunClientCommand() {
+    CreateClient();
+    ConfigureClient();
+    StartClient();
+    SendProjectRoots();
+    SendHostBins();
+    TrelHostRequests requests(m_Client.get(), m_Waiter);
+    const QStringList& words = m_Options.commandArguments;
+    switch (m_Options.command) {
+    case Command::Search:
+        return requests.Search(words.at(0), m_Options.searchBins, m_Options.searchScripts);
+    case Command::Stats:
+        return requests.Stats(m_Options.updateStats);
+    case Command::Get:
+        return requests.GetProperty(words.at(0));
+    case Command::Set:
+        return requests.SetProperty(words.at(0), words.at(1));
+    case Command::Action:
+        return requests.Action(words.at(0));
+    case Command::Xml:
+        return requests.Xml(words.at(0));
+    case Command::Info:
+        break;
+    }
+    return TrelHostInfo::Describe(m_Loader);
+}
+
+// The factory is the registered singleton, as a host obtains it after QelStartup.
+void TrelHostSession::CreateClient() {
+    Check(m_Loader.CreateComponentInstance(kSearchClientFactorySingletonComponentId,
+                                           Trel::IID_ISearchClientFactory, m_Factory.putVoid()),
+          QStringLiteral("the registrar has no search client factory"));
+    Check(m_Factory->CreateSearchClient(m_Options.kind, m_Client.put()),
+          QStringLiteral("the factory made no client of kind %1").arg(m_Options.kind));
+}
+
+void TrelHostSession::ConfigureClient() {
+    if (!m_Options.logDirectory.isEmpty()) {
+        Check(m_Client->SetLogDirectory(Utf16(m_Options.logDirectory)),
+              QStringLiteral("SetLogDirectory refused"));
+    }
+    if (!m_Options.languages.isEmpty()) {
+        Check(m_Client->SetLanguages(Utf16(m_Options.languages)),
+              QStringLiteral("SetLanguages refused"));
+    }
+    Check(m_Client->SetWorkgroupFlags(m_Options.workgroupInstalled, m_Options.workgroupClient,
+                                      m_Options.workgroupDisconnected,
+                                      m_Options.workgroupRemoteInstalled),
+          QStringLiteral("SetWorkgroupFlags refused"));
+    for (const QString& word : m_Options.serviceArguments) {
+        Check(m_Client->AddServiceArgument(Utf16(word), nullptr),
+              QStringLiteral("AddServiceArgument refused"));
+    }
+    // A host sets up its feature toggles before it starts any client.
+    Togl_Initialize();
+    for (const auto& toggle : m_Options.toggles) {
+        Togl_SetToggle(toggle.first.constData(), toggle.second);
+    }
+}
+
+void TrelHostSession::StartClient() {
+    QelRef<Trel::ISearchFuture> init;
+    TrelHostRequests::CheckMade(m_Client->Initialize(init.put()), "Initialize");
+    m_Waiter.Wait(init.get(), QStringLiteral("starting the indexer service"));
+}
+
+void TrelHostSession::SendProjectRoots() {
+    if (m_Options.projectDirectory.isEmpty()) {
+        return;
+    }
+    const QString root = QFileInfo(m_Options.projectDirectory).absoluteFilePath();
+    const QString database = QDir(root).filePath(QString::fromLatin1(kDatabaseFolder));
+    const QString noProjectUid;
+    QelRef<Trel::ISearchFuture> future;
+    TrelHostRequests::CheckMade(
+        m_Client->SetProjectRoots(Utf16(root), Utf16(database), Utf16(noProjectUid), future.put()),
+        "SetProjectRoots");
+    m_Waiter.Wait(future.get(), QStringLiteral("setting the project root"));
+}
+
+// The bins travel in a string list from the module's own class factory.
+void TrelHostSession::SendHostBins() {
+    if (m_Options.hostName.isEmpty()) {
+        return;
+    }
+    QelRef<IQelClassFactory> lists;
+    Check(m_Loader.GetClassFactory(kSearchStringListClassId, IID_IQelClassFactory, lists.putVoid()),
+          QStringLiteral("the module serves no string lists"));
+    QelRef<Trel::ISearchStringList> bins;
+    Check(lists->CreateInstance(m_Loader.HostUnknown(), nullptr, Trel::IID_ISearchStringList,
+                                bins.putVoid()),
+          QStringLiteral("no string list could be made"));
+    for (const QString& bin : m_Options.hostBins) {
+        Check(bins->AddString(Utf16(bin)), QStringLiteral("AddString refused"));
+    }
+    QelRef<Trel::ISearchFuture> future;
+    TrelHostRequests::CheckMade(
+        m_Client->SetHostBins(bins.get(), Utf16(m_Options.hostName), future.put()), "SetHostBins");
+    m_Waiter.Wait(future.get(), QStringLiteral("sending the host bins"));
+}
+
+int TrelHostSession::Finish(int exitCode) {
+    StopClient();
+    m_Client.reset();
+    m_Factory.reset();
+    const QelResult unloaded = m_Loader.Unload();
+    if (QelFailed(unloaded)) {
+        m_Output.PrintFailure({kExitModule, unloaded, QStringLiteral("the module cannot unload"),
+                               m_Loader.ErrorString()});
+        return exitCode == kExitOk ? kExitModule : exitCode;
+    }
+    return exitCode;
+}
+
+void TrelHostSession::StopClient() {
+    if (!m_Client) {
+        return;
+    }
+    QelRef<Trel::ISearchFuture> stop;
+    if (m_Client->Shutdown(stop.put()) != kQelOk) {
+        return; // never initialised, or already stopping
+    }
+    if (!m_Waiter.WaitQuietly(stop.get())) {
+        m_Output.PrintFailure({kExitTimedOut, kQelNotComplete,
+                               QStringLiteral("the client did not stop in time"), QString()});
+    }
+}
+
+} // namespace TrelHost

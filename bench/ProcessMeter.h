@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// What the bench reads of its own process: CPU time of all its threads, heap in use, resident
+// memory and its high-water mark.
+class ProcessMeter {
+public:
+    // User plus system time of every thread of the process, in seconds.
+    static double CpuSeconds();
+    // Bytes the allocator has handed out and not taken back, over all arenas and mappings.
+    static uint64_t HeapInUse();
+    // Gives freed memory back to the system, so resident figures start from what is in use.
+    static void TrimHeap();
+    static uint64_t ResidentBytes();
+    // The resident high-water mark since the last ResetPeak (or the process's start).
+    static uint64_t PeakResidentBytes();
+    // False where the system does not let a process reset its high-water mark.
+    static bool ResetPeak();
+    // Large blocks get mappings of their own and go back to the system when freed, so one
+    // figure's buffers do not stay resident into the next one's measurement.
+    static void UseMappingsForLargeBlocks();
+};

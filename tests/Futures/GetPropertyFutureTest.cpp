@@ -1,0 +1,138 @@
+#include "FutureTestSupport.h"
+
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
+
+#include <QStringList>
+
+#include <future>
+#include <vector>
+
+namespace {
+
+using TrelImpl::CSearchClientGetPropertyFuture;
+
+QelRef<CSearchClientGetPropertyFuture> NewPropertyFuture(IQelUnknown* host) {
+    QelRef<Trel::ISearchClientGetPropertyFuture> typed =
+        CreateFuture<Trel::ISearchClientGetPropertyFuture>(
+            TrelImpl::CreateGetPropertyFuture, host, Trel::IID_ISearchClientGetPropertyFuture);
+    return QelRef<CSearchClientGetPropertyFuture>(
+        static_cast<CSearchClientGetPropertyFuture*>(typed.get()));
+}
+
+QStringList Values(CSearchClientGetPropertyFuture* future) {
+    QStringList values;
+    for (int32_t i = 0;; ++i) {
+        QelRef<IQelHostString> value;
+        // Without any value GetValue succeeds and writes nothing.
+        if (future->GetValue(value.put(), i) != kQelOk || !value) {
+            return values;
+        }
+        values << QString::fromUtf8(TextOf(value));
+    }
+}
+
+struct PropertyCase {
+    const char* name;
+    QByteArray reply;
+    QStringList expected;
+    QelResult resultCode;
+};
+
+const char* const kThreeValues = "<Property>Languages</Property><V>de</V><V></V><V>fr</V>";
+
+std::vector<PropertyCase> PropertyCases() {
+    const QByteArray completed = ReplyDocument("ActionCompleted", kThreeValues);
+    return {
+        {"values with empty ones", completed, {"de", "", "fr"}, kQelOk},
+        {"partial reply adds nothing",
+         ReplyDocument("ActionPartialResult", kThreeValues),
+         {},
+         kQelNotComplete},
+        {"error reply stores nothing", ReplyDocument("Error", kThreeValues), {}, kQelFailed},
+        {"broken-off document keeps what was read",
+         completed.left(completed.indexOf("<V></V>")),
+         {"de"},
+         kQelOk},
+    };
+}
+
+} // namespace
+
+TEST(GetPropertyFuture, TakesTheValuesOfACompletedReply) {
+    QelRef<IQelUnknown> host = NewHost();
+    for (const PropertyCase& c : PropertyCases()) {
+        SCOPED_TRACE(c.name);
+        QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
+        EXPECT_EQ(GiveReply(future, c.reply), kQelOk);
+        Complete(future);
+        EXPECT_EQ(Values(future.get()), c.expected);
+        EXPECT_EQ(future->GetResultCode(), c.resultCode);
+    }
+}
+
+TEST(GetPropertyFuture, ValuesAnswerWhilePendingButTheCountDoesNot) {
+    QelRef<IQelUnknown> host = NewHost();
+    QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
+    IQelHostString* const untouched = reinterpret_cast<IQelHostString*>(0x10);
+    IQelHostString* value = untouched;
+    EXPECT_EQ(future->GetValue(&value, 0), kQelOk);
+    EXPECT_EQ(value, untouched) << "no values: nothing written";
+
+    future->AddValue("Zürich");
+    uint32_t count = 9;
+    EXPECT_EQ(future->GetValueCount(&count), kQelNotComplete);
+    EXPECT_EQ(count, 9u);
+    EXPECT_EQ(Values(future.get()), QStringList{QString::fromUtf8("Zürich")});
+
+    const struct {
+        int32_t index;
+        QelResult expected;
+    } indexCases[] = {{-1, kQelIndexOutOfRange}, {1, kQelIndexOutOfRange}, {0, kQelOk}};
+    for (const auto& c : indexCases) {
+        QelRef<IQelHostString> out;
+        EXPECT_EQ(future->GetValue(out.put(), c.index), c.expected) << c.index;
+        EXPECT_EQ(static_cast<bool>(out), c.expected == kQelOk);
+    }
+    EXPECT_EQ(future->GetValue(nullptr, 0), kQelInvalidArgument);
+    EXPECT_EQ(future->GetValueCount(nullptr), kQelInvalidArgument);
+
+    Complete(future);
+    EXPECT_EQ(future->GetValueCount(&count), kQelOk);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST(GetPropertyFuture, PropertyNameIsReadableInAnyState) {
+    QelRef<IQelUnknown> host = NewHost();
+    QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
+    future->SetPropertyName("Sprache");
+    QelRef<IQelHostString> name;
+    EXPECT_EQ(future->GetPropertyName(name.put()), kQelOk);
+    EXPECT_EQ(TextOf(name), "Sprache");
+    EXPECT_EQ(future->GetPropertyName(nullptr), kQelInvalidArgument);
+}
+
+// The host reads values while the worker is still appending the reply's values.
+TEST(GetPropertyFuture, HostReadsWhileTheWorkerAppends) {
+    QelRef<IQelUnknown> host = NewHost();
+    QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
+    QByteArray values;
+    for (int i = 0; i < 300; ++i) {
+        values += "<V>value " + QByteArray::number(i) + "</V>";
+    }
+    const QByteArray reply = ReplyDocument("ActionCompleted", values.constData());
+    std::future<QelResult> worker =
+        std::async(std::launch::async, [&] { return GiveReply(future, reply); });
+    for (int i = 0; i < 300; ++i) {
+        QelRef<IQelHostString> value;
+        const QelResult read = future->GetValue(value.put(), 0);
+        ASSERT_EQ(read, kQelOk);
+        if (value) {
+            EXPECT_EQ(TextOf(value), "value 0");
+        }
+    }
+    EXPECT_EQ(worker.get(), kQelOk);
+    Complete(future);
+    uint32_t count = 0;
+    EXPECT_EQ(future->GetValueCount(&count), kQelOk);
+    EXPECT_EQ(count, 300u);
+}

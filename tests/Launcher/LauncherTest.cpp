@@ -1,0 +1,226 @@
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Platform/TrelAppLauncher.h"
+#include "tests/Support/ServiceScript.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+
+using namespace TrelImpl;
+using TrelTest::ServiceRecord;
+
+namespace {
+
+constexpr int kDeadlineMs = 20000;
+
+// Runs this thread's event loop until `condition` holds or the deadline passes.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs) {
+    if (condition()) {
+        return true;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    bool held = false;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        held = condition();
+        if (held || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    tick.start(5);
+    loop.exec();
+    return held;
+}
+
+QString TempPath(const QString& name) {
+    return QDir::tempPath() + QLatin1Char('/') + name;
+}
+
+bool ProcessAlive(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+qint64 RecordedPid(const QString& recordPath) {
+    QFile file(recordPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return QJsonDocument::fromJson(file.readLine())
+        .object()
+        .value(QStringLiteral("pid"))
+        .toVariant()
+        .toLongLong();
+}
+
+// A launcher with counters for its two signals, on the test's thread.
+class LauncherFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Launcher.reset(TrelAppLauncher::New());
+        QObject::connect(m_Launcher.get(), &TrelAppLauncher::signalAppLaunched,
+                         [this] { ++m_Launched; });
+        QObject::connect(m_Launcher.get(), &TrelAppLauncher::signalAppRelaunch,
+                         [this] { ++m_Relaunch; });
+        // A record of its own per test, also when all tests run in one process.
+        static int s_Tests = 0;
+        m_Record = TempPath(QStringLiteral("record-%1.jsonl").arg(++s_Tests));
+    }
+
+    // Starts the bin indexer with a script in which a "Quit" request ends the service.
+    void LaunchBinIndexer(QStringList extra = {}) {
+        const QJsonObject quit{
+            {QStringLiteral("action"), QStringLiteral("Quit")},
+            {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("exit"), 3}}}}};
+        const QJsonObject script{{QStringLiteral("rules"), QJsonArray{quit}},
+                                 {QStringLiteral("otherwise"), QStringLiteral("complete")}};
+        const QStringList arguments =
+            QStringList{QStringLiteral("-script"), TrelTest::WriteServiceScript(script),
+                        QStringLiteral("-record"), m_Record}
+            << extra;
+        ASSERT_TRUE(m_Launcher->Init(QStringLiteral("ZentBinIndexer"), arguments));
+        m_Launcher->Launch();
+        ASSERT_TRUE(m_Launcher->isAppRunning());
+        ASSERT_TRUE(WaitUntil([this] { return m_Launched == 1; }));
+        ASSERT_TRUE(WaitUntil([this] { return RecordedPid(m_Record) != 0; }));
+    }
+
+    // A frame to the running service on a connection of the test's own.
+    void Send(const char* action, int32_t id) {
+        if (m_Socket.state() != QLocalSocket::ConnectedState) {
+            m_Socket.connectToServer(IndexerServerName(kIndexerBin));
+            ASSERT_TRUE(m_Socket.waitForConnected(kDeadlineMs));
+        }
+        QByteArray document;
+        QXmlStreamWriter writer(&document);
+        StartSearchMessage(kIndexerBin, action, id, writer);
+        writer.writeEndElement();
+        m_Socket.write(FrameHeader(id, document.size()) + document);
+        ASSERT_TRUE(m_Socket.waitForBytesWritten(kDeadlineMs));
+    }
+
+    std::unique_ptr<TrelAppLauncher> m_Launcher;
+    QLocalSocket m_Socket;
+    QString m_Record;
+    int m_Launched = 0;
+    int m_Relaunch = 0;
+};
+
+TEST_F(LauncherFixture, InitTakesOnlyTheServiceNames) {
+    const char* refused[] = {"",
+                             "sh",
+                             "zentbinindexer",
+                             "ZentBinIndexer ",
+                             "ZentBinIndexer.exe",
+                             "./ZentBinIndexer",
+                             "../bin/ZentBinIndexer",
+                             "bin/ZentSearch",
+                             "ZentSearch\\ZentSearch",
+                             "/bin/ZentSearch"};
+    for (const char* name : refused) {
+        EXPECT_FALSE(m_Launcher->Init(QString::fromUtf8(name), {})) << name;
+        m_Launcher->Launch();
+        EXPECT_FALSE(m_Launcher->isAppRunning()) << name;
+    }
+    for (const char* name : {"ZentBinIndexer", "ZentPhoneticIndexer", "ZentSearch"}) {
+        EXPECT_TRUE(m_Launcher->Init(QString::fromUtf8(name), {})) << name;
+    }
+}
+
+TEST_F(LauncherFixture, NeverRunsASameNamedProgramFromPathOrTheCurrentFolder) {
+    const QString decoyFolder = TempPath(QStringLiteral("decoy"));
+    ASSERT_TRUE(QDir().mkpath(decoyFolder));
+    const QString marker = TempPath(QStringLiteral("decoy-ran"));
+    QFile decoy(decoyFolder + QStringLiteral("/ZentBinIndexer"));
+    ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+    decoy.write(
+        QStringLiteral("#!/bin/sh\ntouch '%1'\necho ready\nexec cat\n").arg(marker).toUtf8());
+    decoy.close();
+    decoy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QString folder = QDir::currentPath();
+    qputenv("PATH", QFile::encodeName(decoyFolder) + ':' + path);
+    ASSERT_TRUE(QDir::setCurrent(decoyFolder));
+
+    LaunchBinIndexer();
+
+    qputenv("PATH", path);
+    QDir::setCurrent(folder);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(ProcessAlive(RecordedPid(m_Record)));
+}
+
+TEST_F(LauncherFixture, PassesEachArgumentAsOneWordWithoutAShell) {
+    const QStringList words = {QStringLiteral("-logdir"), QStringLiteral("a b; echo x > y"),
+                               QStringLiteral("$HOME"), QStringLiteral("'quoted'"),
+                               QStringLiteral("*")};
+    LaunchBinIndexer(words);
+    const ServiceRecord record = TrelTest::ReadServiceRecord(m_Record);
+    EXPECT_EQ(record.arguments.mid(record.arguments.size() - words.size()), words);
+}
+
+TEST_F(LauncherFixture, ServesOnTheKindsNameAndLaunchWhileRunningKeepsTheProcess) {
+    LaunchBinIndexer();
+    const qint64 pid = RecordedPid(m_Record);
+    Send("GetStats", 5);
+    ASSERT_TRUE(
+        WaitUntil([this] { return TrelTest::ReadServiceRecord(m_Record).frames.size() == 1; }));
+
+    m_Launcher->Launch();
+    EXPECT_TRUE(m_Launcher->isAppRunning());
+    Send("GetStats", 6);
+    ASSERT_TRUE(
+        WaitUntil([this] { return TrelTest::ReadServiceRecord(m_Record).frames.size() == 2; }));
+    EXPECT_EQ(RecordedPid(m_Record), pid);
+    EXPECT_EQ(m_Launched, 1);
+    EXPECT_EQ(m_Relaunch, 0);
+}
+
+TEST_F(LauncherFixture, AServiceThatEndsByItselfAsksForARelaunch) {
+    LaunchBinIndexer();
+    const qint64 first = RecordedPid(m_Record);
+    Send("Quit", 9);
+    ASSERT_TRUE(WaitUntil([this] { return m_Relaunch == 1; }));
+    EXPECT_FALSE(m_Launcher->isAppRunning());
+
+    m_Launcher->Launch();
+    EXPECT_TRUE(m_Launcher->isAppRunning());
+    ASSERT_TRUE(WaitUntil([this] { return m_Launched == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return RecordedPid(m_Record) != first; }));
+}
+
+TEST_F(LauncherFixture, AfterSetStopNothingIsStartedOrReported) {
+    LaunchBinIndexer();
+    m_Launcher->setStop();
+    Send("Quit", 9);
+    // The process's end is seen on this thread together with its finished signal.
+    ASSERT_TRUE(WaitUntil([this] { return !m_Launcher->isAppRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_Relaunch, 0);
+    m_Launcher->Launch();
+    EXPECT_FALSE(m_Launcher->isAppRunning());
+}
+
+TEST_F(LauncherFixture, DestructionEndsTheService) {
+    LaunchBinIndexer();
+    const qint64 pid = RecordedPid(m_Record);
+    ASSERT_TRUE(ProcessAlive(pid));
+    m_Launcher.reset();
+    // The launcher has reaped the process, so its id is gone at once.
+    EXPECT_FALSE(ProcessAlive(pid));
+}
+
+} // namespace

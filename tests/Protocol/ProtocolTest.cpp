@@ -1,0 +1,189 @@
+#include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
+#include "StandIns/Host/CQelHostUnknown.h"
+
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+using namespace TrelImpl;
+
+namespace {
+
+QByteArray Document(int32_t kind, const char* action, int32_t id) {
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    StartSearchMessage(kind, action, id, writer);
+    writer.writeEndElement();
+    return bytes;
+}
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+struct DocumentCase {
+    const char* name;
+    int32_t kind;
+    const char* action;
+    int32_t id;
+    const char* root;
+};
+
+const DocumentCase kDocumentCases[] = {
+    {"BinIndexer", kIndexerBin, "GetStats", 5,
+     "<ZentSearchMessage MessageID=\"5\" Action=\"GetStats\" IndexerName=\"ZentBinIndexer\"/>"},
+    {"PhoneticIndexer", kIndexerPhonetic, "Query", 12,
+     "<ZentSearchMessage MessageID=\"12\" Action=\"Query\" IndexerName=\"ZentPhoneticIndexer\"/>"},
+    {"SearchServiceHasNoIndexerName", kIndexerSearch, "GetStatsUpdate", 7,
+     "<ZentSearchMessage MessageID=\"7\" Action=\"GetStatsUpdate\"/>"},
+    {"UnknownKindHasNoIndexerName", 9, "Cancel", 1,
+     "<ZentSearchMessage MessageID=\"1\" Action=\"Cancel\"/>"},
+    {"IdsFromTwoToTheThirtyFirstAreNegative", kIndexerSearch, "Cancel",
+     static_cast<int32_t>(0x80000001u),
+     "<ZentSearchMessage MessageID=\"-2147483647\" Action=\"Cancel\"/>"},
+    {"NullActionIsEmpty", kIndexerSearch, nullptr, 3,
+     "<ZentSearchMessage MessageID=\"3\" Action=\"\"/>"},
+    {"ActionIsEscaped", kIndexerSearch, "a\"<&b", 4,
+     "<ZentSearchMessage MessageID=\"4\" Action=\"a&quot;&lt;&amp;b\"/>"},
+};
+
+class RequestDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(RequestDocumentTest, IsDeclarationThenRootByteForByte) {
+    const DocumentCase& c = GetParam();
+    EXPECT_EQ(Document(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RequestDocument, GetStatsExampleFrame) {
+    const QByteArray document = Document(kIndexerBin, "GetStats", 5);
+    ASSERT_EQ(kDeclaration.size(), 38);
+    ASSERT_EQ(document.size(), 119);
+    EXPECT_EQ(FrameHeader(5, document.size()), QByteArray::fromHex("0000000500000077"));
+}
+
+TEST(RequestDocument, PayloadFollowsTheRootWithoutWhitespace) {
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    StartSearchMessage(kIndexerBin, "Query", 2, writer);
+    writer.writeTextElement(QStringLiteral("Mob"), QStringLiteral("abc"));
+    writer.writeTextElement(QStringLiteral("Col"), QString());
+    writer.writeEndElement();
+    EXPECT_EQ(bytes, kDeclaration + "<ZentSearchMessage MessageID=\"2\" Action=\"Query\" "
+                                    "IndexerName=\"ZentBinIndexer\"><Mob>abc</Mob><Col></Col>"
+                                    "</ZentSearchMessage>");
+}
+
+struct HeaderCase {
+    int32_t id;
+    int32_t length;
+    const char* hex;
+};
+
+TEST(FrameHeader, IsTwoBigEndianSignedWordsBothWays) {
+    const HeaderCase cases[] = {
+        {5, 119, "0000000500000077"},
+        {0, 0, "0000000000000000"},
+        {0x12345678, 0x0A0B0C0D, "123456780a0b0c0d"},
+        {-1, -2, "fffffffffffffffe"},
+        {INT32_MIN, INT32_MAX, "800000007fffffff"},
+    };
+    for (const HeaderCase& c : cases) {
+        const QByteArray header = FrameHeader(c.id, c.length);
+        EXPECT_EQ(header.toHex(), QByteArray(c.hex)) << c.hex;
+        int32_t id = 0;
+        int32_t length = 0;
+        ReadFrameHeader(header.constData(), &id, &length);
+        EXPECT_EQ(id, c.id) << c.hex;
+        EXPECT_EQ(length, c.length) << c.hex;
+    }
+}
+
+TEST(IndexerNames, ProcessAndServerNamePerKind) {
+    const QString domain = QStringLiteral(TREL_SERVER_DOMAIN);
+    EXPECT_EQ(IndexerProcessName(kIndexerBin), QStringLiteral("ZentBinIndexer"));
+    EXPECT_EQ(IndexerProcessName(kIndexerPhonetic), QStringLiteral("ZentPhoneticIndexer"));
+    EXPECT_EQ(IndexerProcessName(kIndexerSearch), QStringLiteral("ZentSearch"));
+    EXPECT_EQ(IndexerServerName(kIndexerBin), domain + QStringLiteral(".localbin"));
+    EXPECT_EQ(IndexerServerName(kIndexerPhonetic), domain + QStringLiteral(".localphonetic"));
+    EXPECT_EQ(IndexerServerName(kIndexerSearch), domain + QStringLiteral(".localsearch"));
+    for (int32_t kind : {0, 4, -1}) {
+        EXPECT_TRUE(IndexerProcessName(kind).isEmpty()) << kind;
+        EXPECT_TRUE(IndexerServerName(kind).isEmpty()) << kind;
+    }
+}
+
+// Reference counts are read back through AddRef, which returns the new count.
+uint32_t References(IQelUnknown* object) {
+    const uint32_t count = object->AddRef() - 1;
+    object->Release();
+    return count;
+}
+
+TEST(ClientMessage, EachCopyHoldsOneReferenceAndSharesTheBytes) {
+    QelRef<IQelUnknown> host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
+    QelRef<Trel::ISearchFuture> future;
+    ASSERT_EQ(CreateSearchFuture(host.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid()),
+              kQelOk);
+    const uint32_t alone = References(future.get());
+    const char bytes[] = "<doc/>and more";
+    {
+        ClientMessage message(future.get(), bytes, 6);
+        EXPECT_EQ(References(future.get()), alone + 1);
+        EXPECT_EQ(message.data, QByteArray("<doc/>"));
+        EXPECT_NE(message.data.constData(), bytes);
+        {
+            const ClientMessage copy(message);
+            EXPECT_EQ(References(future.get()), alone + 2);
+            EXPECT_EQ(copy.data.constData(), message.data.constData());
+            EXPECT_EQ(copy.future.get(), future.get());
+        }
+        EXPECT_EQ(References(future.get()), alone + 1);
+        std::optional<ClientMessage> moved(std::move(message));
+        EXPECT_EQ(References(future.get()), alone + 1);
+    }
+    EXPECT_EQ(References(future.get()), alone);
+}
+
+TEST(SearchClientWorkerMetaObject, MethodsInHostOrder) {
+    struct Method {
+        QMetaMethod::MethodType type;
+        const char* signature;
+    };
+    const Method expected[] = {
+        {QMetaMethod::Signal, "WorkToDo()"},
+        {QMetaMethod::Signal, "signalProcessReply(uint,QByteArray)"},
+        {QMetaMethod::Signal, "signalConnectToServer()"},
+        {QMetaMethod::Signal, "signalCheckSocket()"},
+        {QMetaMethod::Slot, "threadStarted()"},
+        {QMetaMethod::Slot, "threadFinished()"},
+        {QMetaMethod::Slot, "readData()"},
+        {QMetaMethod::Slot, "WakeThread()"},
+        {QMetaMethod::Slot, "DoWork()"},
+        {QMetaMethod::Slot, "slotConnectToServer()"},
+        {QMetaMethod::Slot, "slotConnect()"},
+        {QMetaMethod::Slot, "slotDisconnect()"},
+        {QMetaMethod::Slot, "slotSocketError(QLocalSocket::LocalSocketError)"},
+        {QMetaMethod::Slot, "slotProcessReply(uint,QByteArray)"},
+        {QMetaMethod::Slot, "slotAppRelaunch()"},
+        {QMetaMethod::Slot, "slotAppLaunched()"},
+        {QMetaMethod::Slot, "slotCheckSocket()"},
+    };
+    const QMetaObject& meta = SearchClientWorker::staticMetaObject;
+    EXPECT_STREQ(meta.className(), "TrelImpl::SearchClientWorker");
+    EXPECT_EQ(meta.superClass(), &QObject::staticMetaObject);
+    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
+        const QMetaMethod method = meta.method(meta.methodOffset() + i);
+        EXPECT_EQ(method.methodType(), expected[i].type) << i;
+        EXPECT_EQ(method.methodSignature(), QByteArray(expected[i].signature)) << i;
+    }
+}
+
+} // namespace
