@@ -9,7 +9,8 @@ namespace TrelService {
 // The declaration every reply starts with, as a stream writer writes it.
 extern const char kXmlDeclaration[];
 
-// Text made safe for XML element content and double-quoted attribute values.
+// Text made safe for XML element content and double-quoted attribute values: characters that
+// XML does not allow become U+FFFD.
 QByteArray XmlText(const QString& text);
 
 // A reply document: the declaration, then

@@ -20,7 +20,6 @@
 #include "Qel/QelCreateInstance.h"
 #include "Qel/QelModule.h"
 
-#include <QMutexLocker>
 #include <QThread>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -309,7 +308,7 @@ void CSearchClient::GetWorkgroupFlags(bool* installed, bool* client, bool* disco
 void CSearchClient::resendProps() {
     QString projectRoot, databaseRoot, projectUID, languageID;
     {
-        QMutexLocker lock(&m_PropsMutex);
+        std::lock_guard<std::mutex> lock(m_PropsMutex);
         projectRoot = m_ProjectRoot;
         databaseRoot = m_DatabaseRoot;
         projectUID = m_ProjectUID;
@@ -375,7 +374,7 @@ QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char
                               .Finish();
     QueueMessage(std::move(document), future.get());
     {
-        QMutexLocker lock(&m_PropsMutex);
+        std::lock_guard<std::mutex> lock(m_PropsMutex);
         m_ProjectRoot = root;
         m_DatabaseRoot = database;
         m_ProjectUID = uid;
@@ -450,7 +449,7 @@ QelResult CSearchClient::SetProperty(const char* name, const char* value,
                      .Finish(),
                  future.get());
     if (std::strcmp(name, kLanguageIdProperty) == 0) {
-        QMutexLocker lock(&m_PropsMutex);
+        std::lock_guard<std::mutex> lock(m_PropsMutex);
         m_LanguageID = valueText;
     }
     *out = future.detach();

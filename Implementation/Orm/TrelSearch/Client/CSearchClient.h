@@ -6,12 +6,12 @@
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace TrelImpl {
 
@@ -91,7 +91,9 @@ private:
     bool m_WorkgroupDisconnected = false;
     bool m_WorkgroupRemoteInstalled = false;
     QStringList m_ExtraArguments;
-    QMutex m_PropsMutex;
+    // A standard mutex, so the thread sanitizer sees its ordering (QMutex's slow path is
+    // inside Qt, which is not instrumented).
+    std::mutex m_PropsMutex;
     QString m_ProjectRoot;  // guarded by m_PropsMutex
     QString m_DatabaseRoot; // guarded by m_PropsMutex
     QString m_ProjectUID;   // guarded by m_PropsMutex

@@ -413,11 +413,7 @@ void SearchClientWorker::FailEverything(const char* reason) {
 }
 
 void SearchClientWorker::FailUnsettledInit() {
-    QelRef<Trel::ISearchFuture> initFuture;
-    {
-        std::lock_guard<std::mutex> lock(m_QueueMutex);
-        initFuture = std::move(m_InitFuture);
-    }
+    const QelRef<Trel::ISearchFuture> initFuture = TakeInitFuture();
     if (!initFuture || m_InitSettled) {
         return;
     }
@@ -536,16 +532,22 @@ void SearchClientWorker::slotConnect() {
     m_Connected = true;
     ResetReading();
     m_CheckTimer->start(GetSearchClientTimings().checkSocketMs);
-    CompleteInitAtConnection();
+    QelRef<Trel::ISearchFuture> initFuture = TakeInitFuture();
+    if (initFuture) {
+        m_Client->SetState(Connected);
+    }
     ResendPropsThenSend();
+    // Completed only now, so a host woken by it finds the re-sent settings ahead of whatever
+    // it sends next.
+    CompleteInitAtConnection(initFuture.get());
 }
 
-void SearchClientWorker::CompleteInitAtConnection() {
-    QelRef<Trel::ISearchFuture> initFuture;
-    {
-        std::lock_guard<std::mutex> lock(m_QueueMutex);
-        initFuture = std::move(m_InitFuture);
-    }
+QelRef<Trel::ISearchFuture> SearchClientWorker::TakeInitFuture() {
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    return std::move(m_InitFuture);
+}
+
+void SearchClientWorker::CompleteInitAtConnection(Trel::ISearchFuture* initFuture) {
     if (!initFuture) {
         return;
     }
@@ -555,15 +557,13 @@ void SearchClientWorker::CompleteInitAtConnection() {
     if (QelFailed(lookup)) {
         throw lookup;
     }
-    // The state comes first: a host woken by the future may send at once, and sending
-    // needs Connected.
-    m_Client->SetState(Connected);
-    if (completor) {
-        if (initFuture->IsCancelRequested()) {
-            qDebug("Connecting but Canceled!!!!!");
-        }
-        CompleteWith(completor.get(), kQelOk);
+    if (!completor) {
+        return;
     }
+    if (initFuture->IsCancelRequested()) {
+        qDebug("Connecting but Canceled!!!!!");
+    }
+    CompleteWith(completor.get(), kQelOk);
 }
 
 void SearchClientWorker::ResendPropsThenSend() {
@@ -612,7 +612,7 @@ void SearchClientWorker::DropConnection() {
     if (m_Socket->state() != QLocalSocket::UnconnectedState) {
         m_Socket->abort();
     }
-    // A relaunched service knows nothing of what was sent to the old one.
+    // A reply comes back on the connection its request went out on; a new one brings none.
     FailInFlight(kConnectionLostText);
     ScheduleRelaunch();
 }

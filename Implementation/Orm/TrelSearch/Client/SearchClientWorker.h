@@ -95,7 +95,8 @@ private:
 
     // Launch and supervision.
     QStringList ServiceArguments(int32_t kind) const;
-    void CompleteInitAtConnection();
+    QelRef<Trel::ISearchFuture> TakeInitFuture();
+    void CompleteInitAtConnection(Trel::ISearchFuture* initFuture);
     void ResendPropsThenSend();
     void DropConnection();
     void ScheduleRelaunch();

@@ -1,63 +1,96 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchThreadReaper.h"
 
-#include <QDeadlineTimer>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QObject>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
 
 namespace TrelImpl {
 
 namespace {
 
-// Bounds the wait at unload for worker threads that are still finishing; a thread of a client
+// Bounds the wait at unload for worker threads that are still running; a thread of a client
 // the host never released would otherwise hold up the process's exit.
 constexpr int kUnloadWaitMs = 5000;
 
-class Reaper {
+class Reaper : public QThread {
 public:
     Reaper() {
-        m_Thread.setObjectName(QStringLiteral("TrelThreadReaper"));
-        m_Thread.start();
+        setObjectName(QStringLiteral("TrelThreadReaper"));
+        start();
     }
 
-    ~Reaper() {
-        {
-            QMutexLocker lock(&m_Mutex);
-            QDeadlineTimer deadline(kUnloadWaitMs);
-            while (m_Live > 0 && !deadline.hasExpired()) {
-                m_AllGone.wait(&m_Mutex, deadline);
-            }
+    ~Reaper() override {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_AllGone.wait_for(lock, std::chrono::milliseconds(kUnloadWaitMs),
+                           [this]() { return m_Live.empty(); });
+        // Threads still running past the bound are left alone: they must no longer reach us.
+        for (QThread* thread : m_Live) {
+            QObject::disconnect(thread, &QThread::finished, nullptr, nullptr);
         }
-        m_Thread.quit();
-        m_Thread.wait();
+        m_Stop = true;
+        m_Wake.notify_all();
+        // The loop's last step is under the mutex, so everything it did is ordered before ours.
+        m_AllGone.wait(lock, [this]() { return m_Done; });
+        lock.unlock();
+        wait();
     }
 
     void Adopt(QThread* thread) {
         {
-            QMutexLocker lock(&m_Mutex);
-            ++m_Live;
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Live.insert(thread);
         }
-        // The count drops while the thread object is destroyed, on the reaper's thread.
+        // Runs on the finishing thread itself, so no event loop is needed anywhere.
         QObject::connect(
-            thread, &QObject::destroyed, &m_Thread, [this]() { Gone(); }, Qt::DirectConnection);
-        // The thread's finished leads to its own deferred delete, run by the reaper's loop.
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->moveToThread(&m_Thread);
+            thread, &QThread::finished, thread, [this, thread]() { Finished(thread); },
+            Qt::DirectConnection);
+    }
+
+protected:
+    void run() override {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            m_Wake.wait(lock, [this]() { return m_Stop || !m_Finished.empty(); });
+            while (!m_Finished.empty()) {
+                QThread* thread = m_Finished.front();
+                m_Finished.pop_front();
+                lock.unlock();
+                // `finished` is emitted before the thread's last steps; wait() returns after.
+                thread->wait();
+                delete thread;
+                lock.lock();
+                m_Live.erase(thread);
+            }
+            if (m_Live.empty()) {
+                m_AllGone.notify_all();
+            }
+            if (m_Stop) {
+                m_Done = true;
+                m_AllGone.notify_all();
+                return;
+            }
+        }
     }
 
 private:
-    void Gone() {
-        QMutexLocker lock(&m_Mutex);
-        if (--m_Live == 0) {
-            m_AllGone.wakeAll();
-        }
+    void Finished(QThread* thread) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Finished.push_back(thread);
+        m_Wake.notify_all();
     }
 
-    QThread m_Thread;
-    QMutex m_Mutex;
-    QWaitCondition m_AllGone;
-    int m_Live = 0; // guarded by m_Mutex
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_AllGone;
+    std::set<QThread*> m_Live;       // adopted and not yet deleted; guarded by m_Mutex
+    std::deque<QThread*> m_Finished; // finished, waiting to be deleted; guarded by m_Mutex
+    bool m_Stop = false;             // guarded by m_Mutex
+    bool m_Done = false;             // the loop has ended; guarded by m_Mutex
 };
 
 Reaper& TheReaper() {

@@ -1,0 +1,10 @@
+#include "bench/DirectChannel.h"
+
+void DirectChannel::Await(int slot) {
+    std::shared_ptr<DirectRequest>& request = m_Slots[static_cast<size_t>(slot)];
+    request->Wait();
+    if (m_CheckAction && request->Action() != QLatin1String("ActionCompleted")) {
+        NoteFailure();
+    }
+    request.reset();
+}

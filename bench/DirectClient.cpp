@@ -1,0 +1,159 @@
+#include "bench/DirectClient.h"
+
+#include <QLocalSocket>
+#include <QMetaObject>
+#include <QObject>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtEndian>
+
+#include <utility>
+
+namespace {
+
+constexpr int kHeaderBytes = 8;
+constexpr int kConnectTimeoutMs = 10000;
+
+const QString kResult = QStringLiteral("Result");
+const QString kAction = QStringLiteral("Action");
+const QString kPartial = QStringLiteral("ActionPartialResult");
+const QString kReceived = QStringLiteral("MessageReceived");
+
+void AppendHeader(QByteArray& out, int32_t id, int32_t length) {
+    char header[kHeaderBytes];
+    qToBigEndian<qint32>(id, header);
+    qToBigEndian<qint32>(length, header + 4);
+    out.append(header, kHeaderBytes);
+}
+
+QString ResultAction(const QByteArray& document) {
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == kResult) {
+            return reader.attributes().value(kAction).toString();
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+DirectClient::DirectClient(Work work) : m_Work(work) {
+    m_PreparedDocument = StatsDocument(0);
+    m_Thread.start();
+    m_Context = new QObject();
+    m_Context->moveToThread(&m_Thread);
+}
+
+DirectClient::~DirectClient() {
+    QMetaObject::invokeMethod(
+        m_Context,
+        [this]() {
+            delete m_Socket;
+            m_Socket = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    m_Thread.quit();
+    m_Thread.wait();
+    delete m_Context;
+}
+
+bool DirectClient::Connect(const QString& serverName) {
+    bool connected = false;
+    QMetaObject::invokeMethod(
+        m_Context,
+        [this, &serverName, &connected]() {
+            m_Socket = new QLocalSocket();
+            QObject::connect(m_Socket, &QLocalSocket::readyRead, m_Context,
+                             [this]() { ReadReplies(); });
+            m_Socket->connectToServer(serverName, QIODevice::ReadWrite);
+            connected = m_Socket->waitForConnected(kConnectTimeoutMs);
+        },
+        Qt::BlockingQueuedConnection);
+    return connected;
+}
+
+std::shared_ptr<DirectRequest> DirectClient::GetStats() {
+    auto request = std::make_shared<DirectRequest>();
+    const int32_t id = m_NextId.fetch_add(1);
+    if (m_Work == Work::Xml) {
+        Queue(id, StatsDocument(id), request);
+    } else {
+        Queue(id, m_PreparedDocument, request);
+    }
+    return request;
+}
+
+QByteArray DirectClient::StatsDocument(int32_t id) const {
+    QByteArray document;
+    QXmlStreamWriter writer(&document);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("ZentSearchMessage"));
+    writer.writeAttribute(QStringLiteral("MessageID"), QString::number(id));
+    writer.writeAttribute(QStringLiteral("Action"), QStringLiteral("GetStats"));
+    writer.writeEndElement();
+    return document;
+}
+
+void DirectClient::Queue(int32_t id, const QByteArray& document,
+                         const std::shared_ptr<DirectRequest>& request) {
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Waiting.emplace(id, request);
+        AppendHeader(m_Outgoing, id, document.size());
+        m_Outgoing.append(document);
+        post = !m_FlushPosted;
+        m_FlushPosted = true;
+    }
+    // One wake-up per batch: requests made while one is on its way ride along with it.
+    if (post) {
+        QMetaObject::invokeMethod(m_Context, [this]() { Flush(); }, Qt::QueuedConnection);
+    }
+}
+
+void DirectClient::Flush() {
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        bytes.swap(m_Outgoing);
+        m_FlushPosted = false;
+    }
+    m_Socket->write(bytes);
+}
+
+void DirectClient::ReadReplies() {
+    m_Input.append(m_Socket->readAll());
+    int at = 0;
+    while (m_Input.size() - at >= kHeaderBytes) {
+        const int32_t id = qFromBigEndian<qint32>(m_Input.constData() + at);
+        const int32_t length = qFromBigEndian<qint32>(m_Input.constData() + at + 4);
+        if (m_Input.size() - at - kHeaderBytes < length) {
+            break;
+        }
+        Dispatch(id, m_Input.mid(at + kHeaderBytes, length));
+        at += kHeaderBytes + length;
+    }
+    m_Input.remove(0, at);
+}
+
+void DirectClient::Dispatch(int32_t id, const QByteArray& document) {
+    QString action;
+    if (m_Work == Work::Xml) {
+        action = ResultAction(document);
+        if (action.isEmpty() || action == kPartial || action == kReceived) {
+            return;
+        }
+    }
+    std::shared_ptr<DirectRequest> request;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto found = m_Waiting.find(id);
+        if (found == m_Waiting.end()) {
+            return;
+        }
+        request = std::move(found->second);
+        m_Waiting.erase(found);
+    }
+    request->Complete(action);
+}

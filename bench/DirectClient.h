@@ -1,0 +1,56 @@
+#pragma once
+
+#include "bench/DirectRequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+class QLocalSocket;
+class QObject;
+
+// What a host team would write instead of the plug-in: request documents built with
+// QXmlStreamWriter, frames written over a plain QLocalSocket that lives on an event-loop thread
+// of its own, and one QXmlStreamReader pass per reply for its "Result" "Action". With
+// Work::FramesOnly it sends a prepared document and takes every reply frame as final, which is
+// the bare transport under the same threads.
+//
+// Threads: Connect, GetStats and the destructor run on host threads; m_Socket and m_Input are
+// touched only on m_Thread. m_Mutex guards m_Outgoing, m_FlushPosted and m_Waiting.
+class DirectClient {
+public:
+    enum class Work { Xml, FramesOnly };
+
+    explicit DirectClient(Work work);
+    ~DirectClient();
+    DirectClient(const DirectClient&) = delete;
+    DirectClient& operator=(const DirectClient&) = delete;
+
+    bool Connect(const QString& serverName);
+    std::shared_ptr<DirectRequest> GetStats();
+
+private:
+    QByteArray StatsDocument(int32_t id) const;
+    void Queue(int32_t id, const QByteArray& document, const std::shared_ptr<DirectRequest>& request);
+    void Flush();
+    void ReadReplies();
+    void Dispatch(int32_t id, const QByteArray& document);
+
+    const Work m_Work;
+    QByteArray m_PreparedDocument;
+    std::atomic<int32_t> m_NextId{1};
+    QThread m_Thread;
+    QObject* m_Context = nullptr; // lives on m_Thread; the target of posted work
+    QLocalSocket* m_Socket = nullptr;
+    QByteArray m_Input;
+    std::mutex m_Mutex;
+    QByteArray m_Outgoing;      // guarded by m_Mutex
+    bool m_FlushPosted = false; // guarded by m_Mutex
+    std::unordered_map<int32_t, std::shared_ptr<DirectRequest>> m_Waiting; // guarded by m_Mutex
+};

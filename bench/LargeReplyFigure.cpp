@@ -1,0 +1,202 @@
+#include "bench/LargeReplyFigure.h"
+
+#include "bench/PluginClient.h"
+#include "bench/ProcessMeter.h"
+#include "bench/ReplayService.h"
+#include "bench/ReplyCorpus.h"
+#include "bench/UnixSocketClient.h"
+
+#include "Interfaces/ISearchClientFindMobFuture.h"
+
+#include <QBuffer>
+#include <QXmlStreamReader>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMb = 1e6;
+constexpr uint16_t kSearchBins = 0x1;
+const QString kMode = QStringLiteral("replay: pre-built reply, header read only");
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// What reading the reply costs at the least: every token of every document, nothing kept.
+double BareReaderPassMs(const QList<QByteArray>& replies) {
+    const Clock::time_point start = Clock::now();
+    qint64 tokens = 0;
+    for (const QByteArray& reply : replies) {
+        QBuffer buffer;
+        buffer.setData(reply);
+        buffer.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&buffer);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++tokens;
+        }
+    }
+    const double ms = MsBetween(start, Clock::now());
+    return tokens > 0 ? ms : 0;
+}
+
+uint32_t ResultCount(Trel::ISearchFuture* future) {
+    QelRef<Trel::ISearchClientFindMobFuture> typed =
+        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientFindMobFuture>(
+            Trel::IID_ISearchClientFindMobFuture);
+    uint32_t count = 0;
+    if (!typed || typed->GetResultCount(&count) != kQelOk) {
+        return 0;
+    }
+    return count;
+}
+
+QString SizeText(qint64 bytes) {
+    return bytes >= 10 * kMb ? QStringLiteral("%1 MB").arg(qRound(bytes / kMb))
+                             : QStringLiteral("%1 MB").arg(bytes / kMb, 0, 'f', 1);
+}
+
+QString ShapeText(qint64 bytes, int frames) {
+    return QStringLiteral("%1 in %2").arg(SizeText(bytes),
+                                          frames == 1 ? QStringLiteral("1 frame")
+                                                      : QStringLiteral("%1 frames").arg(frames));
+}
+
+Summary Constant(double value) { return {value, value, value, true}; }
+
+} // namespace
+
+void LargeReplyFigure::Run() {
+    const QList<int> frameCounts{1, m_Settings.replyFrames};
+    for (int frames : frameCounts) {
+        std::vector<Shape> sizes;
+        for (qint64 bytes : m_Settings.replyBytes) {
+            Shape shape;
+            shape.bytes = bytes;
+            shape.frames = frames;
+            if (!Measure(shape)) {
+                m_Table.AddFailure(ShapeText(bytes, frames), QStringLiteral("the search failed"));
+                continue;
+            }
+            AddShapeRows(shape);
+            sizes.push_back(shape);
+        }
+        if (sizes.size() >= 2) {
+            AddGrowthRow(sizes.front(), sizes.back());
+        }
+    }
+}
+
+bool LargeReplyFigure::Measure(Shape& shape) {
+    shape.rows = ReplyCorpus::RowsForBytes(shape.bytes);
+    const QList<QByteArray> documents = ReplyCorpus::SearchReply(shape.rows, shape.frames);
+    shape.bytes = ReplyCorpus::TotalBytes(documents);
+    const QString replies = ReplayService::WriteReplies(QStringLiteral("search-replies.xml"), documents);
+    PluginClient plugin(m_Host);
+    UnixSocketClient bare;
+    if (replies.isEmpty() || !plugin.Start(ReplayService::ReplayArguments(replies)) ||
+        !bare.Connect(ReplayService::ServerPath())) {
+        return false;
+    }
+    const QList<QByteArray> withId = ReplyCorpus::WithId(documents, 1);
+    // Small replies get a warm-up run first; a large one warms up within its own pass.
+    const bool warmUp = shape.bytes <= 2 * kMb;
+    for (int run = warmUp ? -1 : 0; run < m_Settings.largeRuns; ++run) {
+        std::fprintf(stderr, "[bench] large reply %s: run %d of %d\n",
+                     ShapeText(shape.bytes, shape.frames).toUtf8().constData(), run + 1,
+                     m_Settings.largeRuns);
+        Shape scratch;
+        if (!MeasureRun(run < 0 ? scratch : shape, withId, plugin, bare)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies,
+                                  PluginClient& plugin, UnixSocketClient& bare) {
+    // The transport alone, for the time to the first byte that the plug-in cannot show.
+    const Clock::time_point asked = Clock::now();
+    Clock::time_point first = asked;
+    if (!bare.Send(QByteArrayLiteral("<search/>"))) {
+        return false;
+    }
+    for (int frame = 0; frame < replies.size(); ++frame) {
+        if (!bare.ReadFrame(nullptr, frame == 0 ? &first : nullptr)) {
+            return false;
+        }
+    }
+    shape.firstByteMs.Add(MsBetween(asked, first));
+    shape.transferMs.Add(MsBetween(first, Clock::now()));
+
+    shape.bareMs.Add(BareReaderPassMs(replies));
+
+    ProcessMeter::TrimHeap();
+    const bool peakKnown = ProcessMeter::ResetPeak();
+    const uint64_t residentBefore = ProcessMeter::ResidentBytes();
+    const Clock::time_point start = Clock::now();
+    QelRef<Trel::ISearchFuture> future;
+    if (plugin->FindMob("Interview", kSearchBins, future.put()) != kQelOk ||
+        future->Wait() != kQelOk) {
+        return false;
+    }
+    const double totalMs = MsBetween(start, Clock::now());
+    const uint64_t kept = ProcessMeter::ResidentBytes();
+    if (future->GetResultCode() != kQelOk ||
+        ResultCount(future.get()) != static_cast<uint32_t>(shape.rows)) {
+        return false;
+    }
+    const double pluginMs = totalMs - shape.firstByteMs.Median();
+    shape.pluginMs.Add(pluginMs);
+    shape.pluginMsPerMb.Add(pluginMs / (static_cast<double>(shape.bytes) / kMb));
+    if (peakKnown) {
+        shape.peakMb.Add(static_cast<double>(ProcessMeter::PeakResidentBytes() - residentBefore) / kMb);
+        shape.keptMb.Add(static_cast<double>(kept - residentBefore) / kMb);
+    }
+    return true;
+}
+
+void LargeReplyFigure::AddShapeRows(const Shape& shape) {
+    const QString name = ShapeText(shape.bytes, shape.frames);
+    const QString counts = QStringLiteral("%1 rows, %2 bytes, %3 runs")
+                               .arg(shape.rows)
+                               .arg(shape.bytes)
+                               .arg(m_Settings.largeRuns);
+    const QString timing =
+        QStringLiteral("request to completion less the first-byte time of the bare AF_UNIX "
+                       "client on the same service (median %1 ms; its transfer to the last "
+                       "byte took %2 ms); the bare pass reads every token through a QBuffer")
+            .arg(shape.firstByteMs.Median(), 0, 'f', 2)
+            .arg(shape.transferMs.Median(), 0, 'f', 2);
+    m_Table.Add({QStringLiteral("4. Reply %1: first byte to completion (ms)").arg(name),
+                 shape.pluginMs.Summarize(), QStringLiteral("bare QXmlStreamReader pass"),
+                 shape.bareMs.Summarize(), Target::RatioAtMost(1.25), kMode, counts,
+                 timing + QStringLiteral("; at least 0.8x its speed is at most 1.25x its time")});
+    if (shape.peakMb.Size() == 0) {
+        return;
+    }
+    m_Table.Add({QStringLiteral("4. Reply %1: peak memory (MB)").arg(name), shape.peakMb.Summarize(),
+                 QStringLiteral("reply size"), Constant(static_cast<double>(shape.bytes) / kMb),
+                 Target::RatioAtMost(2), kMode, counts,
+                 QStringLiteral("resident high-water mark over the request, less the resident size "
+                                "before it; %1 MB of it is still resident at completion: the "
+                                "future's %2 results")
+                     .arg(shape.keptMb.Median(), 0, 'f', 1)
+                     .arg(shape.rows)});
+}
+
+void LargeReplyFigure::AddGrowthRow(const Shape& small, const Shape& large) {
+    m_Table.Add({QStringLiteral("4. Cost per MB, %1 vs %2, %3 (ms/MB)")
+                     .arg(SizeText(large.bytes), SizeText(small.bytes),
+                          large.frames == 1 ? QStringLiteral("1 frame")
+                                            : QStringLiteral("%1 frames").arg(large.frames)),
+                 large.pluginMsPerMb.Summarize(), QStringLiteral("plug-in at the small size"),
+                 small.pluginMsPerMb.Summarize(), Target::RatioAtMost(1.5), kMode,
+                 QStringLiteral("%1 runs each").arg(m_Settings.largeRuns),
+                 QStringLiteral("a cost linear in the size keeps the ratio near 1")});
+}

@@ -1,0 +1,47 @@
+// The search future's reply parser alone: any run of reply documents handed to one future,
+// then every result read back as the host reads it.
+
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientFindMobFuture.h"
+#include "Interfaces/ISearchClientFindMobFuture.h"
+#include "Platform/IQelHostString.h"
+#include "Qel/QelModule.h"
+#include "fuzz/FutureFuzzing.h"
+#include "fuzz/FuzzInput.h"
+
+namespace {
+
+constexpr int kMaxReplies = 16;
+
+void ReadResults(Trel::ISearchClientFindMobFuture* future) {
+    uint32_t count = 0;
+    FuzzCheck(future->GetResultCount(&count) == kQelOk, "a complete search gives its count");
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t kind = 0;
+        QelRef<IQelHostString> value;
+        FuzzCheck(future->GetResult(i, &kind, value.put()) == kQelOk, "every result is readable");
+        FuzzCheck(kind == 1, "every result the parser makes is of kind 1");
+        FuzzCheck(!HostStringBytes(value.get()).isEmpty(), "an empty value is never a result");
+    }
+    uint16_t kind = 7;
+    QelRef<IQelHostString> value;
+    FuzzCheck(future->GetResult(count, &kind, value.put()) == kQelInvalidArgument && kind == 7 &&
+                  !value,
+              "the index past the last result is refused and writes nothing");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const uint32_t before = GetObjectCount();
+    {
+        QelRef<IQelUnknown> future = NewFuture(&TrelImpl::CreateFindMobFuture);
+        QelRef<Trel::ISearchClientFindMobFuture> search =
+            future.query<Trel::ISearchClientFindMobFuture>(Trel::IID_ISearchClientFindMobFuture);
+        static_cast<TrelImpl::CSearchClientFindMobFuture*>(search.get())->SetQuery("clip");
+        GiveRepliesAndComplete(future.get(), FuzzInput::Documents(data, size, kMaxReplies));
+        CheckTypedResultCode(future.get());
+        ReadResults(search.get());
+    }
+    CheckNoComponentLeft(before);
+    return 0;
+}

@@ -1,0 +1,44 @@
+// The raw-XML future alone: any run of reply documents is kept whole and handed back to the
+// host oldest first, byte for byte.
+
+#include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
+#include "Interfaces/ISearchClientSendXMLFuture.h"
+#include "Platform/IQelHostString.h"
+#include "Qel/QelModule.h"
+#include "fuzz/FutureFuzzing.h"
+#include "fuzz/FuzzInput.h"
+
+namespace {
+
+constexpr int kMaxReplies = 16;
+
+void TakeEveryReply(Trel::ISearchClientSendXMLFuture* future, const QList<QByteArray>& sent) {
+    for (const QByteArray& document : sent) {
+        QelRef<IQelHostString> reply;
+        FuzzCheck(future->TakeReply(reply.put()) == kQelOk && reply, "every reply is kept");
+        FuzzCheck(HostStringBytes(reply.get()) == document,
+                  "a reply comes back byte for byte, oldest first");
+    }
+    QelRef<IQelHostString> reply;
+    FuzzCheck(future->TakeReply(reply.put()) == kQelNoReplyLeft && !reply,
+              "no reply is left after the last");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const uint32_t before = GetObjectCount();
+    {
+        QelRef<IQelUnknown> future = NewFuture(&TrelImpl::CreateSendXMLFuture);
+        const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplies);
+        GiveRepliesAndComplete(future.get(), documents);
+        CheckTypedResultCode(future.get());
+        TakeEveryReply(future
+                           .query<Trel::ISearchClientSendXMLFuture>(
+                               Trel::IID_ISearchClientSendXMLFuture)
+                           .get(),
+                       documents);
+    }
+    CheckNoComponentLeft(before);
+    return 0;
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under corpus/<target>/ from the documents the tests use.
+
+Run it again after changing a seed here; the files it writes are kept in the repository.
+Input layouts are described in FuzzInput.h."""
+
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DECL = b'<?xml version="1.0" encoding="UTF-8"?>'
+
+
+def reply(id_, action, body=b""):
+    return (DECL + b'<ZentSearchReply MessageID="%s"><Result Action="%s">' % (str(id_).encode(), action)
+            + body + b"</Result></ZentSearchReply>")
+
+
+def frame(id_, document, length=None):
+    return struct.pack(">ii", id_, len(document) if length is None else length) + document
+
+
+def stream(flags, pieces, data):
+    """The stream layout: flags, the count of piece sizes, the sizes, then the bytes."""
+    return bytes([flags, len(pieces)] + [p - 1 for p in pieces]) + data
+
+
+def request(id_, action, body=b"", kind=1):
+    name = b' IndexerName="ZentBinIndexer"' if kind == 1 else b""
+    head = DECL + b'<ZentSearchMessage MessageID="%d" Action="%s"%s' % (id_, action, name)
+    return head + (b">" + body + b"</ZentSearchMessage>" if body else b"/>")
+
+
+COLS = b'<Cols><Col id="4" Type="name"/><Col id="3" Type="binpath"/></Cols>'
+ROW_A = b'<Mob><V cid="3">/bins/a</V><V cid="4">a</V></Mob>'
+ROW_B = b'<Mob><V cid="3">/bins/b</V><V cid="4">b</V></Mob>'
+SERVICE_PAGE = (b'<Col id="1" Type="binpath"/><Col id="2" Type="name"/>'
+                b'<Mob><V cid="1">Town/Market square</V><V cid="2">Market square</V></Mob>')
+BINS = (b'<Bin NumAudio="12" NumIndexed="10">Dailies</Bin>'
+        b'<Bin NumIndexed="3" NumAudio="4">B\xc3\xa4nder</Bin><Bin NumAudio="x">B</Bin>')
+VALUES = b"<Property>Languages</Property><V>de</V><V></V><V>fr</V>"
+ERROR = b"<ErrorDescription>no such bin</ErrorDescription>"
+
+SEEDS = {
+    "findmob_reply": {
+        "completed": reply(7, b"ActionCompleted", COLS + ROW_A + ROW_B),
+        "partial-then-completed": reply(7, b"ActionPartialResult", COLS + ROW_A) + b"\0"
+        + reply(7, b"ActionCompleted", ROW_B),
+        "service-page": reply(7, b"ActionCompleted", SERVICE_PAGE),
+        "loose-value": reply(7, b"ActionCompleted", COLS + b'<V cid="3">/loose</V>' + ROW_A),
+        "error": reply(7, b"Error", ERROR),
+        "no-action": b'<ZentSearchReply MessageID="7"><Result>' + ROW_A + b"</Result></ZentSearchReply>",
+    },
+    "indexstats_reply": {
+        "completed": reply(7, b"ActionCompleted", BINS),
+        "partial": reply(7, b"ActionPartialResult", BINS),
+        "error": reply(7, b"Error", ERROR),
+        "no-root": b"<ZentSearchReply><Bin>X</Bin></ZentSearchReply>",
+        "broken-off": reply(7, b"ActionCompleted", BINS)[:120],
+    },
+    "property_reply": {
+        "completed": reply(7, b"ActionCompleted", VALUES),
+        "partial-then-completed": reply(7, b"ActionPartialResult", b"<V>x</V>") + b"\0"
+        + reply(7, b"ActionCompleted", b"<V>de</V>"),
+        "error": reply(7, b"Error", ERROR),
+        "nested": reply(7, b"ActionCompleted", b"<a><V/><V/><b><V>in</V></b></a>"),
+    },
+    "sendxml_reply": {
+        "two": reply(7, b"ActionPartialResult", b"<x/>") + b"\0" + reply(7, b"ActionCompleted"),
+        "any-bytes": b"\xff\xfe<not xml",
+    },
+    "sendxml_request": {
+        "with-declaration": request(42, b"GetStats"),
+        "without-declaration": b'<ZentSearchMessage MessageID="42" Action="Ping"/>',
+        "negative-id": request(-5, b"Query", b"<Mob>a</Mob>"),
+        "no-id": DECL + b'<ZentSearchMessage Action="Ping"/>',
+        "other-root": DECL + b'<Other MessageID="1"/>',
+        "nested-root": b'<a><ZentSearchMessage MessageID="9" Action="x"/></a>',
+    },
+}
+
+INTAKE_FRAMES = (frame(1, request(1, b"Query", b"<Mob>market</Mob><Col></Col><SearchBins>1</SearchBins>"))
+                 + frame(2, request(2, b"GetStats"))
+                 + frame(3, request(3, b"SetProperty", b"<Property>LanguageID</Property><V>de &amp; fr</V>"))
+                 + frame(4, request(4, b"GetProperty", b"<Property>LanguageID</Property>"))
+                 + frame(5, request(5, b"SetHostBins", b"<Host>h</Host><Bin>Town</Bin><Bin>B-Roll/Night</Bin>"))
+                 + frame(6, request(6, b"GetProperty", b"<Property>HostBins</Property>"))
+                 + frame(1, request(1, b"Cancel")))
+SEEDS["service_intake"] = {
+    "every-action": stream(0, [], INTAKE_FRAMES),
+    "every-action-search-split": stream(2, [3, 5, 17], INTAKE_FRAMES),
+    "phonetic-query": stream(1, [], frame(9, request(9, b"Query", b"<Mob>smyth</Mob>", kind=2))),
+    "empty-query": stream(2, [1], frame(9, request(9, b"Query", b"<Mob></Mob>", kind=3))),
+    "bad-requests": stream(0, [], frame(1, b"<?xml") + frame(2, request(3, b"GetStats"))
+                           + frame(4, request(4, b"Nope")) + frame(5, b"<Other/>")
+                           + frame(6, b"")),
+    "negative-length": stream(0, [], frame(2, request(2, b"GetStats")) + frame(3, b"", length=-1)),
+    "oversized-length": stream(0, [], frame(3, b"", length=0x7fffffff)),
+}
+
+# Ids 1 to 6 wait for replies: 1 search, 2 statistics, 3 property, 4 raw XML, 5 plain, 6 search.
+# Bit i of the flags cancels request i + 1 once it is written.
+ALL_REPLIES = (frame(1, reply(1, b"ActionPartialResult", COLS + ROW_A))
+               + frame(1, reply(1, b"MessageReceived"))
+               + frame(1, reply(1, b"ActionCompleted", ROW_B))
+               + frame(2, reply(2, b"ActionCompleted", BINS))
+               + frame(3, reply(3, b"ActionCompleted", VALUES))
+               + frame(4, reply(4, b"ActionPartialResult")) + frame(4, reply(4, b"ActionCompleted"))
+               + frame(5, reply(5, b"Error", ERROR))
+               + frame(6, reply(6, b"Whatever")))
+SEEDS["reply_stream"] = {
+    "every-kind": stream(0, [], ALL_REPLIES),
+    "every-kind-bytewise": stream(0, [1], ALL_REPLIES[:400]),
+    "header-split-3-5": stream(0, [3, 5, 200], ALL_REPLIES),
+    "cancelled-partial": stream(0b100001, [], frame(1, reply(1, b"ActionPartialResult", COLS + ROW_A))
+                                + frame(6, reply(6, b"ActionCompleted"))),
+    "id-mismatch": stream(0, [], frame(2, reply(7, b"ActionCompleted", BINS))
+                          + frame(99, reply(99, b"ActionCompleted"))),
+    "zero-length": stream(0, [], frame(2, b"") + frame(2, reply(2, b"ActionCompleted"))),
+    "no-envelope": stream(0, [], frame(3, b"<ZentSearchReply/>") + frame(3, b"\xff\xfe")
+                          + frame(3, reply(3, b"", VALUES))),
+    "negative-length": stream(0, [], frame(5, b"", length=-8) + frame(5, reply(5, b"ActionCompleted"))),
+    "announced-beyond": stream(0, [], frame(2, reply(2, b"ActionCompleted"), length=100000)),
+    "signed-id": stream(0, [], frame(-1, reply(-1, b"ActionCompleted"))
+                        + frame(4, reply(4294967300, b"ActionCompleted"))),
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = os.path.join(HERE, "corpus", target)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+
+
+if __name__ == "__main__":
+    main()
