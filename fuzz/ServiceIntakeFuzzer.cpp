@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kMaxFrames = 64;
+constexpr int kMaxFrames = 32;
 
 // A small project: two bins, clips with and without audio and transcripts.
 QString ProjectFolder() {

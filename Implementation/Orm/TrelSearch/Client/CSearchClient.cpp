@@ -72,17 +72,11 @@ QString FromUtf16(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// Creates a typed future through `creator` and returns it with the typed interface `Typed`;
-// the caller reaches the concrete class with a static_cast.
-template <class Typed>
-QelResult CreateTypedFuture(QelCreateInstanceFn creator, IQelUnknown* host, const QelUID& iid,
-                            QelRef<Typed>* typed, QelRef<Trel::ISearchFuture>* future) {
-    QelResult result = creator(host, nullptr, Trel::IID_ISearchFuture, future->putVoid());
-    if (QelFailed(result)) {
-        return result;
-    }
-    *typed = future->template query<Typed>(iid, &result);
-    return result;
+// The concrete class behind a typed future that was just created, reached through its typed
+// interface (the class derives from it first).
+template <class Class, class Typed>
+Class* TypedFuture(const QelRef<Trel::ISearchFuture>& future, const QelUID& iid) {
+    return static_cast<Class*>(QelQueryOrThrow<Typed>(future.get(), iid).get());
 }
 
 } // namespace
@@ -193,7 +187,6 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
     if (!out) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> initFuture;
     const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
                                                  Trel::IID_ISearchFuture, initFuture.putVoid());
@@ -249,7 +242,6 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     if (!out) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> stopFuture;
     const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
                                                  Trel::IID_ISearchFuture, stopFuture.putVoid());
@@ -349,49 +341,58 @@ bool CSearchClient::QueueMessage(QByteArray document, Trel::ISearchFuture* futur
 
 // --- requests ---------------------------------------------------------------------------------
 
-QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
-                                         const char16_t* projectUID, Trel::ISearchFuture** out) {
-    if (!projectRoot || !databaseRoot || !projectUID || !out) {
+QelResult CSearchClient::BeginRequest(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
+                                      QelRef<Trel::ISearchFuture>* future) {
+    if (!out) {
         return kQelInvalidArgument;
     }
     *out = nullptr;
+    return creator(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future->putVoid());
+}
+
+QelResult CSearchClient::Deliver(QByteArray document, QelRef<Trel::ISearchFuture>& future,
+                                 Trel::ISearchFuture** out) {
+    QueueMessage(std::move(document), future.get());
+    *out = future.detach();
+    return kQelOk;
+}
+
+QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
+                                         const char16_t* projectUID, Trel::ISearchFuture** out) {
+    if (!projectRoot || !databaseRoot || !projectUID) {
+        return kQelInvalidArgument;
+    }
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created =
-        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
     const QString root = FromUtf16(projectRoot);
     const QString database = FromUtf16(databaseRoot);
     const QString uid = FromUtf16(projectUID);
-    QByteArray document = RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
-                              .Element(QStringLiteral("Property"), QStringLiteral("ProjRoot"))
-                              .Element(QStringLiteral("V"), root)
-                              .Element(QStringLiteral("Property"), QStringLiteral("DBRoot"))
-                              .Element(QStringLiteral("V"), database)
-                              .Element(QStringLiteral("Property"), QStringLiteral("ProjUID"))
-                              .Element(QStringLiteral("V"), uid)
-                              .Finish();
-    QueueMessage(std::move(document), future.get());
-    {
-        std::lock_guard<std::mutex> lock(m_PropsMutex);
-        m_ProjectRoot = root;
-        m_DatabaseRoot = database;
-        m_ProjectUID = uid;
-    }
-    *out = future.detach();
+    Deliver(RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
+                .Element(QStringLiteral("Property"), QStringLiteral("ProjRoot"))
+                .Element(QStringLiteral("V"), root)
+                .Element(QStringLiteral("Property"), QStringLiteral("DBRoot"))
+                .Element(QStringLiteral("V"), database)
+                .Element(QStringLiteral("Property"), QStringLiteral("ProjUID"))
+                .Element(QStringLiteral("V"), uid)
+                .Finish(),
+            future, out);
+    std::lock_guard<std::mutex> lock(m_PropsMutex);
+    m_ProjectRoot = root;
+    m_DatabaseRoot = database;
+    m_ProjectUID = uid;
     return kQelOk;
 }
 
 QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16_t* host,
                                      Trel::ISearchFuture** out) {
-    if (!bins || !host || !out) {
+    if (!bins || !host) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created =
-        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
@@ -404,94 +405,76 @@ QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16
             document.Element(QStringLiteral("Bin"), FromUtf16(bin));
         }
     }
-    QueueMessage(document.Finish(), future.get());
-    *out = future.detach();
-    return kQelOk;
+    return Deliver(document.Finish(), future, out);
 }
 
 QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** out) {
     if (m_State.load() != Connected) {
         return kQelFailed;
     }
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created =
-        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
-    QueueMessage(
+    return Deliver(
         RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId()).Finish(),
-        future.get());
-    *out = future.detach();
-    return kQelOk;
+        future, out);
 }
 
 QelResult CSearchClient::SetProperty(const char* name, const char* value,
                                      Trel::ISearchFuture** out) {
-    if (!name || !value || std::strcmp(name, kProjectRootProperty) == 0 || !out) {
+    if (!name || !value || std::strcmp(name, kProjectRootProperty) == 0) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created =
-        CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
     const QString valueText = QString::fromUtf8(value);
-    QueueMessage(RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
-                     .Element(QStringLiteral("Property"), QString::fromUtf8(name))
-                     .Element(QStringLiteral("V"), valueText)
-                     .Finish(),
-                 future.get());
+    Deliver(RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
+                .Element(QStringLiteral("Property"), QString::fromUtf8(name))
+                .Element(QStringLiteral("V"), valueText)
+                .Finish(),
+            future, out);
     if (std::strcmp(name, kLanguageIdProperty) == 0) {
         std::lock_guard<std::mutex> lock(m_PropsMutex);
         m_LanguageID = valueText;
     }
-    *out = future.detach();
     return kQelOk;
 }
 
 QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out) {
-    if (!name || !out) {
+    if (!name) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> future;
-    QelRef<Trel::ISearchClientGetPropertyFuture> typed;
-    const QelResult created =
-        CreateTypedFuture(&CreateGetPropertyFuture, m_HostUnknown.get(),
-                          Trel::IID_ISearchClientGetPropertyFuture, &typed, &future);
+    const QelResult created = BeginRequest(&CreateGetPropertyFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
-    static_cast<CSearchClientGetPropertyFuture*>(typed.get())->SetPropertyName(name);
-    QueueMessage(RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
-                     .Element(QStringLiteral("Property"), QString::fromUtf8(name))
-                     .Finish(),
-                 future.get());
-    *out = future.detach();
-    return kQelOk;
+    TypedFuture<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(
+        future, Trel::IID_ISearchClientGetPropertyFuture)
+        ->SetPropertyName(name);
+    return Deliver(RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
+                       .Element(QStringLiteral("Property"), QString::fromUtf8(name))
+                       .Finish(),
+                   future, out);
 }
 
 QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearchFuture** out) {
-    if (!query || (scope & (kScopeBins | kScopeScripts)) == 0 || !out) {
+    if (!query || (scope & (kScopeBins | kScopeScripts)) == 0) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> future;
-    QelRef<Trel::ISearchClientFindMobFuture> typed;
-    const QelResult created =
-        CreateTypedFuture(&CreateFindMobFuture, m_HostUnknown.get(),
-                          Trel::IID_ISearchClientFindMobFuture, &typed, &future);
+    const QelResult created = BeginRequest(&CreateFindMobFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
-    static_cast<CSearchClientFindMobFuture*>(typed.get())->SetQuery(query);
+    TypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(
+        future, Trel::IID_ISearchClientFindMobFuture)
+        ->SetQuery(query);
     RequestDocument document(m_IndexerKind, "Query", future->GetRequestId());
     document.Element(QStringLiteral("Mob"), QString::fromUtf8(query))
         .Element(QStringLiteral("Col"), QString());
@@ -501,28 +484,18 @@ QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearc
     if (scope & kScopeScripts) {
         document.Element(QStringLiteral("SearchScripts"), QStringLiteral("1"));
     }
-    QueueMessage(document.Finish(), future.get());
-    *out = future.detach();
-    return kQelOk;
+    return Deliver(document.Finish(), future, out);
 }
 
 QelResult CSearchClient::GetIndexStats(bool update, Trel::ISearchFuture** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    *out = nullptr;
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created = CreateGetIndexStatsFuture(m_HostUnknown.get(), nullptr,
-                                                        Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = BeginRequest(&CreateGetIndexStatsFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
-    QueueMessage(RequestDocument(m_IndexerKind, update ? "GetStatsUpdate" : "GetStats",
-                                 future->GetRequestId())
-                     .Finish(),
-                 future.get());
-    *out = future.detach();
-    return kQelOk;
+    const char* action = update ? "GetStatsUpdate" : "GetStats";
+    return Deliver(RequestDocument(m_IndexerKind, action, future->GetRequestId()).Finish(), future,
+                   out);
 }
 
 QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearchFuture** out) {
@@ -543,21 +516,15 @@ QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearch
         return kQelInvalidArgument;
     }
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created = CreateSendXMLFuture(m_HostUnknown.get(), nullptr,
-                                                  Trel::IID_ISearchFuture, future.putVoid());
+    const QelResult created = BeginRequest(&CreateSendXMLFuture, out, &future);
     if (QelFailed(created)) {
         return created;
     }
     // Ids travel as signed 32-bit numbers; a negative id names the same 32 bits.
     const uint32_t id = static_cast<uint32_t>(messageId.toLongLong(nullptr, 10));
-    {
-        QelRef<Trel::IFutureCompletor> completor =
-            QelQueryOrThrow<Trel::IFutureCompletor>(future.get(), Trel::IID_IFutureCompletor);
-        completor->SetRequestId(id);
-    }
-    QueueMessage(xml, length, future.get());
-    *out = future.detach();
-    return kQelOk;
+    QelQueryOrThrow<Trel::IFutureCompletor>(future.get(), Trel::IID_IFutureCompletor)
+        ->SetRequestId(id);
+    return Deliver(QByteArray(xml, static_cast<int>(length)), future, out);
 }
 
 } // namespace TrelImpl

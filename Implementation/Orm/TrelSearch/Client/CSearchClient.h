@@ -3,6 +3,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Interfaces/ISearchClient.h"
 #include "Qel/CQelUnknown.h"
+#include "Qel/QelCreateInstance.h"
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
@@ -77,6 +78,13 @@ public:
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 
 private:
+    // Rejects a null out pointer, clears it and makes the request's future with `creator`.
+    QelResult BeginRequest(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
+                           QelRef<Trel::ISearchFuture>* future);
+    // Queues the finished document and hands the future to the host.
+    QelResult Deliver(QByteArray document, QelRef<Trel::ISearchFuture>& future,
+                      Trel::ISearchFuture** out);
+
     QelRef<IQelUnknown> m_HostUnknown;
     std::shared_ptr<SearchClientLink> m_Worker;
     int32_t m_IndexerKind = 0;
