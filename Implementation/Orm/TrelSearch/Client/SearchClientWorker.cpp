@@ -4,6 +4,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Interfaces/IFutureCompletor.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Platform/Togl.h"
@@ -99,7 +100,9 @@ void AppendOption(QStringList* arguments, const char* option, const QString& val
 
 // The "Action" of a reply's "Result", or empty when the reply has no such envelope.
 QString ReplyResultAction(const QByteArray& reply) {
-    QXmlStreamReader reader(reply);
+    // Read through the reply's bytes: only the envelope at its start is decoded.
+    ReplyReader replyReader(reply.constData(), static_cast<uint32_t>(reply.size()));
+    QXmlStreamReader& reader = replyReader.Xml();
     if (!SkipToElement(kReplyRoot, reader) || !SkipToElement(kResultElement, reader)) {
         return QString();
     }
@@ -746,7 +749,10 @@ void SearchClientWorker::slotProcessReply(uint requestId, QByteArray replyConten
 
 void SearchClientWorker::ProcessReplyFor(Trel::ISearchFutureCompletor* completor, int32_t requestId,
                                          const QByteArray& replyContent) {
-    QXmlStreamReader reader(replyContent);
+    // Read through the reply's bytes: a reader made on the whole array would first convert
+    // all of it to UTF-16, for the few elements of the envelope at its start.
+    ReplyReader replyReader(replyContent.constData(), static_cast<uint32_t>(replyContent.size()));
+    QXmlStreamReader& reader = replyReader.Xml();
     if (!SkipToElement(kReplyRoot, reader)) {
         return;
     }
