@@ -43,6 +43,22 @@ protected:
     }
 };
 
+// Every successful wait gives back more permits than it took, up to a bound (so a future waited
+// on without end never overflows the count); past the bound waits still succeed and a reset
+// still clears every permit.
+TEST_F(FutureLatch, StaysCompletePastThePermitBoundAndStillResets) {
+    m_Completor->SignalCompletion();
+    for (int i = 0; i < 400000; ++i) {
+        ASSERT_EQ(m_Future->WaitFor(0), kQelOk) << "wait " << i;
+    }
+    for (int i = 0; i < 100; ++i) {
+        m_Completor->SignalCompletion();
+    }
+    ExpectComplete();
+    EXPECT_EQ(m_Completor->ResetCompletion(), kQelOk);
+    ExpectPending();
+}
+
 TEST_F(FutureLatch, NewFutureIsPending) {
     ExpectPending();
     uint32_t first = 99, second = 99;

@@ -10,6 +10,11 @@ namespace {
 // A complete future holds at least one permit; every signal and every successful wait adds
 // this many, so a complete future stays complete for every thread that waits on it.
 constexpr int kPermitsPerSignal = 4;
+// Each successful wait leaves three permits more than it found. Past this many, a wait gives
+// back only the one it took: a future that is waited on or signalled without end must not
+// overflow the semaphore's count (which would make it look pending again), and the count stays
+// small enough for ResetCompletion to clear quickly.
+constexpr int kPermitCap = 1 << 20;
 
 } // namespace
 
@@ -36,7 +41,7 @@ QelResult CSearchFutureBase::Cancel() {
 QelResult CSearchFutureBase::Wait() {
     m_Completion.acquire(1);
     AcquirePublishedOutcome();
-    m_Completion.release(kPermitsPerSignal);
+    GiveBackPermits();
     return kQelOk;
 }
 
@@ -48,8 +53,12 @@ QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) {
         return kQelNotComplete;
     }
     AcquirePublishedOutcome();
-    m_Completion.release(kPermitsPerSignal);
+    GiveBackPermits();
     return kQelOk;
+}
+
+void CSearchFutureBase::GiveBackPermits() {
+    m_Completion.release(m_Completion.available() < kPermitCap ? kPermitsPerSignal : 1);
 }
 
 QelResult CSearchFutureBase::CheckCompletion() {
@@ -120,7 +129,9 @@ void CSearchFutureBase::SetRequestId(uint32_t id) {
 
 void CSearchFutureBase::SignalCompletion() {
     m_Signals.fetch_add(1, std::memory_order_release);
-    m_Completion.release(kPermitsPerSignal);
+    if (m_Completion.available() < kPermitCap) {
+        m_Completion.release(kPermitsPerSignal);
+    }
 }
 
 void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) {

@@ -90,6 +90,8 @@ private:
     QelResult HandOutErrorInfo(IQelHostString** message, IQelHostString** file, uint32_t* line);
     // After the semaphore says complete: pairs with the release in SignalCompletion.
     void AcquirePublishedOutcome();
+    // After a successful wait: the permit taken and three more, up to a bound.
+    void GiveBackPermits();
 
     std::atomic<uint32_t> m_RequestId;
     std::atomic<bool> m_ResetBlocked{false};

@@ -5,10 +5,29 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace TrelImpl {
 
 namespace {
+
+// Up to this size a reply is decoded whole; beyond it, through a QBuffer in pieces.
+constexpr int kWholeReplyBytes = 16 * 1024;
+// Readers in use at once on one thread: the worker's envelope reader and a future's.
+constexpr size_t kSpareReaders = 4;
+
+// Readers of this thread that no ReplyReader holds. Each thread has its own, so no lock; they
+// are freed when the thread ends.
+thread_local std::vector<std::unique_ptr<QXmlStreamReader>> t_SpareReaders;
+
+std::unique_ptr<QXmlStreamReader> BorrowReader() {
+    if (t_SpareReaders.empty()) {
+        return std::make_unique<QXmlStreamReader>();
+    }
+    std::unique_ptr<QXmlStreamReader> reader = std::move(t_SpareReaders.back());
+    t_SpareReaders.pop_back();
+    return reader;
+}
 
 // memchr rather than qstrnlen: the reply can be tens of megabytes, and qstrnlen walks it a byte
 // at a time.
@@ -21,19 +40,33 @@ int BoundedLength(const char* xml, uint32_t length) {
 } // namespace
 
 ReplyReader::ReplyReader(const char* xml, uint32_t length)
-    : m_Bytes(QByteArray::fromRawData(xml, BoundedLength(xml, length))), m_Buffer(&m_Bytes),
-      m_Reader() {
-    m_Buffer.open(QIODevice::ReadOnly);
-    m_Reader.setDevice(&m_Buffer);
+    : m_Bytes(QByteArray::fromRawData(xml, BoundedLength(xml, length))), m_Reader(BorrowReader()) {
+    if (m_Bytes.size() <= kWholeReplyBytes) {
+        // addData copies the bytes, so the reader never points into the caller's buffer.
+        m_Reader->addData(m_Bytes);
+        return;
+    }
+    m_Buffer.emplace(&m_Bytes);
+    m_Buffer->open(QIODevice::ReadOnly);
+    m_Reader->setDevice(&*m_Buffer);
+}
+
+ReplyReader::~ReplyReader() {
+    // Cleared before it is kept: a reused reader starts as a new one would, holding no device
+    // and no bytes of this reply.
+    m_Reader->clear();
+    if (t_SpareReaders.size() < kSpareReaders) {
+        t_SpareReaders.push_back(std::move(m_Reader));
+    }
 }
 
 bool ReplyReader::NextResult() {
-    return SkipToElement(QStringLiteral("ZentSearchReply"), m_Reader) &&
-           SkipToElement(QStringLiteral("Result"), m_Reader);
+    return SkipToElement(QStringLiteral("ZentSearchReply"), *m_Reader) &&
+           SkipToElement(QStringLiteral("Result"), *m_Reader);
 }
 
 ReplyAction ReplyReader::Action() const {
-    const QXmlStreamAttributes attributes = m_Reader.attributes();
+    const QXmlStreamAttributes attributes = m_Reader->attributes();
     const QStringRef action = attributes.value(QLatin1String("Action"));
     if (action.isEmpty()) {
         return ReplyAction::Missing;

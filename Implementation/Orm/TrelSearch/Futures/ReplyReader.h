@@ -5,25 +5,33 @@
 #include <QXmlStreamReader>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace TrelImpl {
 
 // The "Action" of a reply's "Result" element, as the typed futures tell them apart.
 enum class ReplyAction { Missing, Error, Completed, PartialResult, Other };
 
-// Reads one reply document straight from the caller's bytes. The reader pulls them through a
-// QBuffer, so the document is decoded piece by piece instead of being converted to UTF-16 whole
-// first (which would cost about twice the reply's size in extra memory).
+// Reads one reply document straight from the caller's bytes. A large reply is pulled through a
+// QBuffer, so it is decoded piece by piece instead of being converted to UTF-16 whole first
+// (which would cost about twice the reply's size in extra memory); a small one is handed to the
+// reader whole, which is cheaper than a device.
+//
+// Building a QXmlStreamReader costs more than reading a small reply with it, and every reply is
+// read twice on the worker thread (its envelope, then its payload), so the readers are kept per
+// thread and reused: a ReplyReader borrows one for its lifetime and hands it back cleared.
 class ReplyReader {
 public:
     // Reads up to the zero terminator, but never more than `length` bytes: a reply without a
     // terminator must not make us read past its buffer.
     ReplyReader(const char* xml, uint32_t length);
+    ~ReplyReader();
     ReplyReader(const ReplyReader&) = delete;
     ReplyReader& operator=(const ReplyReader&) = delete;
 
-    QXmlStreamReader& Xml() { return m_Reader; }
-    bool AtEnd() const { return m_Reader.atEnd(); }
+    QXmlStreamReader& Xml() { return *m_Reader; }
+    bool AtEnd() const { return m_Reader->atEnd(); }
 
     // Moves on to the next "ZentSearchReply" and then its "Result"; false when none is left.
     bool NextResult();
@@ -32,8 +40,8 @@ public:
 
 private:
     QByteArray m_Bytes;
-    QBuffer m_Buffer;
-    QXmlStreamReader m_Reader;
+    std::optional<QBuffer> m_Buffer; // large replies only
+    std::unique_ptr<QXmlStreamReader> m_Reader;
 };
 
 } // namespace TrelImpl
