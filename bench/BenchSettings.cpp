@@ -21,13 +21,41 @@ bool TakeText(const QStringList& arguments, int* at, QString* value) {
     return true;
 }
 
+// A comma-separated list of reply sizes in MB.
+bool TakeSizes(const QString& list, QList<qint64>* sizes) {
+    sizes->clear();
+    for (const QString& word : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double mb = word.toDouble(&ok);
+        if (!ok || mb <= 0) {
+            return false;
+        }
+        sizes->append(static_cast<qint64>(mb * 1e6));
+    }
+    return !sizes->isEmpty();
+}
+
+// "BYTES,FRAMES" of a memory probe.
+bool TakeProbe(const QString& shape, BenchSettings* settings) {
+    const QStringList words = shape.split(QLatin1Char(','));
+    bool bytesOk = false;
+    bool framesOk = false;
+    if (words.size() == 2) {
+        settings->probeBytes = words[0].toLongLong(&bytesOk);
+        settings->probeFrames = words[1].toInt(&framesOk);
+    }
+    return bytesOk && framesOk && settings->probeBytes > 0 && settings->probeFrames > 0;
+}
+
 } // namespace
 
 QString BenchSettings::Usage() {
     return QStringLiteral(
         "usage: bench_transport [--json FILE] [--futures-parse-json FILE] [--runs N]\n"
         "                       [--figures latency,startup,large,scale]\n"
-        "                       [--transports plugin,direct,bareqt,bareunix] [--quick]");
+        "                       [--transports plugin,direct,bareqt,bareunix] [--reply-mb "
+        "1,20,100]\n"
+        "                       [--quick]");
 }
 
 bool BenchSettings::Parse(const QStringList& arguments, QString* problem) {
@@ -48,6 +76,12 @@ bool BenchSettings::Parse(const QStringList& arguments, QString* problem) {
             QString list;
             ok = TakeText(arguments, &at, &list);
             transports = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (word == QLatin1String("--reply-mb")) {
+            QString list;
+            ok = TakeText(arguments, &at, &list) && TakeSizes(list, &replyBytes);
+        } else if (word == QLatin1String("--memory-probe")) {
+            QString shape;
+            ok = TakeText(arguments, &at, &shape) && TakeProbe(shape, this);
         } else if (word == QLatin1String("--quick")) {
             Shrink(10);
         } else {

@@ -8,7 +8,7 @@
 // The counts the bench runs with. The defaults keep a whole run within a few minutes on a
 // two-core machine; every count is printed with the figures it produced.
 struct BenchSettings {
-    int runs = 5;                  // repeated runs per figure
+    int runs = 5; // repeated runs per figure
     int sequentialRequests = 10000;
     int pipelinedRequests = 100000;
     int inFlight = 256;
@@ -20,6 +20,8 @@ struct BenchSettings {
     QList<qint64> replyBytes{1000000, 20000000, 100000000};
     int replyFrames = 100;
     int largeRuns = 3;
+    qint64 probeBytes = 0; // set: this process is a memory probe (see MemoryProbe)
+    int probeFrames = 0;
     QString jsonPath;
     QString futuresParseJson; // the typed-future parse benchmark's own JSON output
     QStringList figures{QStringLiteral("latency"), QStringLiteral("startup"),

@@ -108,7 +108,8 @@ void DirectClient::Queue(int32_t id, const QByteArray& document,
     }
     // One wake-up per batch: requests made while one is on its way ride along with it.
     if (post) {
-        QMetaObject::invokeMethod(m_Context, [this]() { Flush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_Context, [this]() { Flush(); }, Qt::QueuedConnection);
     }
 }
 

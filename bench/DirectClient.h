@@ -37,7 +37,8 @@ public:
 
 private:
     QByteArray StatsDocument(int32_t id) const;
-    void Queue(int32_t id, const QByteArray& document, const std::shared_ptr<DirectRequest>& request);
+    void Queue(int32_t id, const QByteArray& document,
+               const std::shared_ptr<DirectRequest>& request);
     void Flush();
     void ReadReplies();
     void Dispatch(int32_t id, const QByteArray& document);
@@ -50,7 +51,7 @@ private:
     QLocalSocket* m_Socket = nullptr;
     QByteArray m_Input;
     std::mutex m_Mutex;
-    QByteArray m_Outgoing;      // guarded by m_Mutex
-    bool m_FlushPosted = false; // guarded by m_Mutex
+    QByteArray m_Outgoing;                                                 // guarded by m_Mutex
+    bool m_FlushPosted = false;                                            // guarded by m_Mutex
     std::unordered_map<int32_t, std::shared_ptr<DirectRequest>> m_Waiting; // guarded by m_Mutex
 };

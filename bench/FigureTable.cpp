@@ -48,39 +48,17 @@ QJsonObject SummaryJson(const Summary& summary) {
 void PrintLine(const QStringList& cells, const QList<int>& widths) {
     QString line;
     for (int i = 0; i < cells.size(); ++i) {
-        line += i + 1 < cells.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ')
-                                     : cells[i];
+        line +=
+            i + 1 < cells.size() ? cells[i].leftJustified(widths[i]) + QLatin1Char(' ') : cells[i];
     }
     std::printf("%s\n", line.toUtf8().constData());
 }
 
 } // namespace
 
-double FigureRow::Ratio() const {
-    if (!plugin.valid || !other.valid || other.median == 0) {
-        return 0;
-    }
-    return plugin.median / other.median;
+void FigureTable::Add(const FigureRow& row) {
+    m_Rows.push_back(row);
 }
-
-QString FigureRow::Verdict() const {
-    if (!plugin.valid) {
-        return QString();
-    }
-    switch (target.kind) {
-    case Target::Kind::RatioAtMost:
-        return Ratio() <= target.limit ? QStringLiteral("met") : QStringLiteral("MISSED");
-    case Target::Kind::RatioAtLeast:
-        return Ratio() >= target.limit ? QStringLiteral("met") : QStringLiteral("MISSED");
-    case Target::Kind::ValueAtMost:
-        return plugin.median <= target.limit ? QStringLiteral("met") : QStringLiteral("MISSED");
-    case Target::Kind::None:
-        break;
-    }
-    return QString();
-}
-
-void FigureTable::Add(const FigureRow& row) { m_Rows.push_back(row); }
 
 void FigureTable::AddFailure(const QString& figure, const QString& reason) {
     m_Failures << figure + QStringLiteral(": ") + reason;
@@ -95,11 +73,12 @@ int FigureTable::Missed() const {
 }
 
 void FigureTable::Print() const {
-    const QStringList header{QStringLiteral("Figure"), QStringLiteral("Plug-in median [min..max]"),
-                             QStringLiteral("Baseline"), QStringLiteral("Baseline median [min..max]"),
-                             QStringLiteral("Ratio"), QStringLiteral("Target"),
-                             QStringLiteral("Verdict"), QStringLiteral("Service mode"),
-                             QStringLiteral("Counts")};
+    const QStringList header{
+        QStringLiteral("Figure"),   QStringLiteral("Plug-in median [min..max]"),
+        QStringLiteral("Baseline"), QStringLiteral("Baseline median [min..max]"),
+        QStringLiteral("Ratio"),    QStringLiteral("Target"),
+        QStringLiteral("Verdict"),  QStringLiteral("Service mode"),
+        QStringLiteral("Counts")};
     QList<QStringList> lines{header};
     for (const FigureRow& row : m_Rows) {
         lines.append({row.figure, Cell(row.plugin), row.baseline, Cell(row.other),
@@ -120,7 +99,8 @@ void FigureTable::Print() const {
     std::printf("\nNotes:\n");
     for (const FigureRow& row : m_Rows) {
         if (!row.note.isEmpty()) {
-            std::printf("- %s: %s\n", row.figure.toUtf8().constData(), row.note.toUtf8().constData());
+            std::printf("- %s: %s\n", row.figure.toUtf8().constData(),
+                        row.note.toUtf8().constData());
         }
     }
     for (const QString& failure : m_Failures) {

@@ -28,12 +28,15 @@ SampleSet Speeds(const QJsonArray& benchmarks, const QString& name) {
 void FuturesParseFigure::Run() {
     QFile file(m_JsonPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_Table.AddFailure(QStringLiteral("typed-future parse"),
-                           QStringLiteral("no output of bench_futures_parse at %1").arg(m_JsonPath));
+        m_Table.AddFailure(
+            QStringLiteral("typed-future parse"),
+            QStringLiteral("no output of bench_futures_parse at %1").arg(m_JsonPath));
         return;
     }
-    const QJsonArray benchmarks =
-        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("benchmarks")).toArray();
+    const QJsonArray benchmarks = QJsonDocument::fromJson(file.readAll())
+                                      .object()
+                                      .value(QStringLiteral("benchmarks"))
+                                      .toArray();
     const SampleSet future = Speeds(benchmarks, QStringLiteral("BM_FindMobSetReplyXML"));
     const SampleSet bare = Speeds(benchmarks, QStringLiteral("BM_BareReaderPass"));
     if (future.Size() == 0 || bare.Size() == 0) {
@@ -43,7 +46,7 @@ void FuturesParseFigure::Run() {
     }
     m_Table.Add({QStringLiteral("4. Search future SetReplyXML, 100,000 rows in memory (MB/s)"),
                  future.Summarize(), QStringLiteral("bare QXmlStreamReader pass"), bare.Summarize(),
-                 Target::RatioAtLeast(0.8), QStringLiteral("none: in memory, no transport"),
-                 QStringLiteral("%1 repetitions (bench_futures_parse)").arg(future.Size()),
-                 QStringLiteral("the parse alone, from the typed-future benchmark")});
+                 Target::RatioAtLeast(0.8), QStringLiteral("none, in memory"),
+                 QStringLiteral("%1 repetitions").arg(future.Size()),
+                 QStringLiteral("the parse alone, from bench_futures_parse (run just before)")});
 }

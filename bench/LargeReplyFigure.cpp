@@ -1,7 +1,7 @@
 #include "bench/LargeReplyFigure.h"
 
+#include "bench/MemoryProbe.h"
 #include "bench/PluginClient.h"
-#include "bench/ProcessMeter.h"
 #include "bench/ReplayService.h"
 #include "bench/ReplyCorpus.h"
 #include "bench/UnixSocketClient.h"
@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kMb = 1e6;
 constexpr uint16_t kSearchBins = 0x1;
-const QString kMode = QStringLiteral("replay: pre-built reply, header read only");
+const QString kMode = QStringLiteral("replay, header only");
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -62,12 +62,14 @@ QString SizeText(qint64 bytes) {
 }
 
 QString ShapeText(qint64 bytes, int frames) {
-    return QStringLiteral("%1 in %2").arg(SizeText(bytes),
-                                          frames == 1 ? QStringLiteral("1 frame")
-                                                      : QStringLiteral("%1 frames").arg(frames));
+    return QStringLiteral("%1 in %2")
+        .arg(SizeText(bytes),
+             frames == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(frames));
 }
 
-Summary Constant(double value) { return {value, value, value, true}; }
+Summary Constant(double value) {
+    return {value, value, value, true};
+}
 
 } // namespace
 
@@ -93,10 +95,12 @@ void LargeReplyFigure::Run() {
 }
 
 bool LargeReplyFigure::Measure(Shape& shape) {
-    shape.rows = ReplyCorpus::RowsForBytes(shape.bytes);
+    const qint64 requested = shape.bytes;
+    shape.rows = ReplyCorpus::RowsForBytes(requested);
     const QList<QByteArray> documents = ReplyCorpus::SearchReply(shape.rows, shape.frames);
     shape.bytes = ReplyCorpus::TotalBytes(documents);
-    const QString replies = ReplayService::WriteReplies(QStringLiteral("search-replies.xml"), documents);
+    const QString replies =
+        ReplayService::WriteReplies(QStringLiteral("search-replies.xml"), documents);
     PluginClient plugin(m_Host);
     UnixSocketClient bare;
     if (replies.isEmpty() || !plugin.Start(ReplayService::ReplayArguments(replies)) ||
@@ -110,10 +114,19 @@ bool LargeReplyFigure::Measure(Shape& shape) {
         std::fprintf(stderr, "[bench] large reply %s: run %d of %d\n",
                      ShapeText(shape.bytes, shape.frames).toUtf8().constData(), run + 1,
                      m_Settings.largeRuns);
-        Shape scratch;
+        Shape scratch = shape;
         if (!MeasureRun(run < 0 ? scratch : shape, withId, plugin, bare)) {
             return false;
         }
+    }
+    for (int run = 0; run < m_Settings.largeRuns; ++run) {
+        double peakMb = 0;
+        double keptMb = 0;
+        if (!MemoryProbe::Spawn(requested, shape.frames, &peakMb, &keptMb)) {
+            return false;
+        }
+        shape.peakMb.Add(peakMb);
+        shape.keptMb.Add(keptMb);
     }
     return true;
 }
@@ -136,9 +149,6 @@ bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies
 
     shape.bareMs.Add(BareReaderPassMs(replies));
 
-    ProcessMeter::TrimHeap();
-    const bool peakKnown = ProcessMeter::ResetPeak();
-    const uint64_t residentBefore = ProcessMeter::ResidentBytes();
     const Clock::time_point start = Clock::now();
     QelRef<Trel::ISearchFuture> future;
     if (plugin->FindMob("Interview", kSearchBins, future.put()) != kQelOk ||
@@ -146,7 +156,6 @@ bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies
         return false;
     }
     const double totalMs = MsBetween(start, Clock::now());
-    const uint64_t kept = ProcessMeter::ResidentBytes();
     if (future->GetResultCode() != kQelOk ||
         ResultCount(future.get()) != static_cast<uint32_t>(shape.rows)) {
         return false;
@@ -154,19 +163,13 @@ bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies
     const double pluginMs = totalMs - shape.firstByteMs.Median();
     shape.pluginMs.Add(pluginMs);
     shape.pluginMsPerMb.Add(pluginMs / (static_cast<double>(shape.bytes) / kMb));
-    if (peakKnown) {
-        shape.peakMb.Add(static_cast<double>(ProcessMeter::PeakResidentBytes() - residentBefore) / kMb);
-        shape.keptMb.Add(static_cast<double>(kept - residentBefore) / kMb);
-    }
     return true;
 }
 
 void LargeReplyFigure::AddShapeRows(const Shape& shape) {
     const QString name = ShapeText(shape.bytes, shape.frames);
-    const QString counts = QStringLiteral("%1 rows, %2 bytes, %3 runs")
-                               .arg(shape.rows)
-                               .arg(shape.bytes)
-                               .arg(m_Settings.largeRuns);
+    const QString counts =
+        QStringLiteral("%1 rows x %2 runs").arg(shape.rows).arg(m_Settings.largeRuns);
     const QString timing =
         QStringLiteral("request to completion less the first-byte time of the bare AF_UNIX "
                        "client on the same service (median %1 ms; its transfer to the last "
@@ -180,12 +183,13 @@ void LargeReplyFigure::AddShapeRows(const Shape& shape) {
     if (shape.peakMb.Size() == 0) {
         return;
     }
-    m_Table.Add({QStringLiteral("4. Reply %1: peak memory (MB)").arg(name), shape.peakMb.Summarize(),
-                 QStringLiteral("reply size"), Constant(static_cast<double>(shape.bytes) / kMb),
-                 Target::RatioAtMost(2), kMode, counts,
-                 QStringLiteral("resident high-water mark over the request, less the resident size "
-                                "before it; %1 MB of it is still resident at completion: the "
-                                "future's %2 results")
+    m_Table.Add({QStringLiteral("4. Reply %1: peak memory (MB)").arg(name),
+                 shape.peakMb.Summarize(), QStringLiteral("reply size"),
+                 Constant(static_cast<double>(shape.bytes) / kMb), Target::RatioAtMost(2), kMode,
+                 counts,
+                 QStringLiteral("resident high-water mark over the request less the resident size "
+                                "before it, each run in a fresh process of its own; of it the "
+                                "future's %2 results keep %1 MB of heap after completion")
                      .arg(shape.keptMb.Median(), 0, 'f', 1)
                      .arg(shape.rows)});
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kWarmUpRequests = 500;
 
-const QString kMode = QStringLiteral("replay: 1 frame per request, header read only");
+const QString kMode = QStringLiteral("replay, header only");
 
 enum Transport { kPlugin, kDirect, kBareQt, kBareUnix, kTransports };
 
@@ -48,20 +48,27 @@ QByteArray StatsDocument() {
     return document;
 }
 
-QString Thousands(int value) { return QLocale(QLocale::English).toString(value); }
+QString Thousands(int value) {
+    return QLocale(QLocale::English).toString(value);
+}
 
 // Adds a row comparing the plug-in with the direct client, and one context row per bare
 // transport that has the figure.
 void AddRows(FigureTable& table, const QString& figure, const SampleSet* samples, Target target,
              const QString& counts, const QString& note = {}) {
     const Summary plugin = samples[kPlugin].Summarize();
-    table.Add({figure, plugin, QLatin1String(kNames[kDirect]), samples[kDirect].Summarize(),
-               target, kMode, counts, note});
+    table.Add({figure, plugin, QLatin1String(kNames[kDirect]), samples[kDirect].Summarize(), target,
+               kMode, counts, note});
     for (int transport : {kBareQt, kBareUnix}) {
         if (samples[transport].Size() > 0) {
-            table.Add({QStringLiteral("  vs ") + QLatin1String(kNames[transport]), plugin,
-                       QLatin1String(kNames[transport]), samples[transport].Summarize(),
-                       Target::None(), kMode, counts, {}});
+            table.Add({QStringLiteral("  vs ") + QLatin1String(kNames[transport]),
+                       plugin,
+                       QLatin1String(kNames[transport]),
+                       samples[transport].Summarize(),
+                       Target::None(),
+                       kMode,
+                       counts,
+                       {}});
         }
     }
 }
@@ -69,8 +76,8 @@ void AddRows(FigureTable& table, const QString& figure, const SampleSet* samples
 } // namespace
 
 void LatencyFigures::Run() {
-    const QString replies =
-        ReplayService::WriteReplies(QStringLiteral("stats-replies.xml"), {ReplyCorpus::StatsReply()});
+    const QString replies = ReplayService::WriteReplies(QStringLiteral("stats-replies.xml"),
+                                                        {ReplyCorpus::StatsReply()});
     PluginClient plugin(m_Host);
     if (replies.isEmpty() || !plugin.Start(ReplayService::ReplayArguments(replies))) {
         m_Table.AddFailure(QStringLiteral("round trip and throughput"),
@@ -80,7 +87,8 @@ void LatencyFigures::Run() {
     DirectClient direct(DirectClient::Work::Xml);
     DirectClient bareQt(DirectClient::Work::FramesOnly);
     UnixSocketClient bareUnix;
-    if (!direct.Connect(ReplayService::ServerName()) || !bareQt.Connect(ReplayService::ServerName()) ||
+    if (!direct.Connect(ReplayService::ServerName()) ||
+        !bareQt.Connect(ReplayService::ServerName()) ||
         !bareUnix.Connect(ReplayService::ServerPath())) {
         m_Table.AddFailure(QStringLiteral("round trip and throughput"),
                            QStringLiteral("a baseline client did not connect"));
@@ -112,7 +120,8 @@ void LatencyFigures::Run() {
             const LoadResult sequential = LoadRunner::Sequential(channel, s.sequentialRequests);
             gathered.sequentialMedian[t].Add(sequential.latenciesUs.Median());
             gathered.sequentialP99[t].Add(sequential.latenciesUs.Percentile(0.99));
-            const LoadResult one = LoadRunner::Pipelined(channel, s.pipelinedRequests, 1, s.inFlight);
+            const LoadResult one =
+                LoadRunner::Pipelined(channel, s.pipelinedRequests, 1, s.inFlight);
             gathered.oneThreadRate[t].Add(one.RequestsPerSecond());
             gathered.oneThreadCpu[t].Add(one.CpuUsPerRequest());
             if (channel.ManyThreads()) {
@@ -131,18 +140,16 @@ void LatencyFigures::Run() {
     }
 
     const QString sequentialCounts =
-        QStringLiteral("%1 requests x %2 runs").arg(Thousands(s.sequentialRequests)).arg(s.runs);
-    const QString oneCounts = QStringLiteral("%1 requests, %2 in flight, 1 host thread, %3 runs")
+        QStringLiteral("%1 req x %2 runs").arg(Thousands(s.sequentialRequests)).arg(s.runs);
+    const QString oneCounts = QStringLiteral("%1 req, %2 in flight x %3 runs")
                                   .arg(Thousands(s.pipelinedRequests))
                                   .arg(s.inFlight)
                                   .arg(s.runs);
-    const QString manyCounts =
-        QStringLiteral("%1 requests, %2 in flight (%3 each), %4 host threads, %5 runs")
-            .arg(Thousands(s.pipelinedRequests))
-            .arg(s.inFlight)
-            .arg(s.inFlight / s.hostThreads)
-            .arg(s.hostThreads)
-            .arg(s.runs);
+    const QString manyCounts = QStringLiteral("%1 req, %2x%3 in flight x %4 runs")
+                                   .arg(Thousands(s.pipelinedRequests))
+                                   .arg(s.hostThreads)
+                                   .arg(s.inFlight / s.hostThreads)
+                                   .arg(s.runs);
     AddRows(m_Table, QStringLiteral("1. Sequential round trip, median (us)"),
             gathered.sequentialMedian, Target::RatioAtMost(1.5), sequentialCounts,
             QStringLiteral("GetIndexStats then Wait on its future; the median of each run's "
@@ -153,7 +160,8 @@ void LatencyFigures::Run() {
             gathered.oneThreadRate, Target::RatioAtLeast(0.5), oneCounts);
     AddRows(m_Table, QStringLiteral("2. Pipelined throughput, 8 host threads (req/s)"),
             gathered.manyThreadRate, Target::RatioAtLeast(0.8), manyCounts,
-            QStringLiteral("the blocking AF_UNIX client serves one thread only"));
+            QStringLiteral("each host thread keeps its share of the requests in flight; the "
+                           "blocking AF_UNIX client serves one thread only"));
     AddRows(m_Table, QStringLiteral("2. CPU per request, 1 host thread (us)"),
             gathered.oneThreadCpu, Target::RatioAtMost(2), oneCounts,
             QStringLiteral("user + system time of every thread of the bench process "

@@ -43,7 +43,8 @@ LoadResult LoadRunner::Sequential(RequestChannel& channel, int requests) {
         const Clock::time_point sent = Clock::now();
         channel.Issue(0);
         channel.Await(0);
-        result.latenciesUs.Add(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        result.latenciesUs.Add(
+            std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
     }
     result.seconds = SecondsSince(start);
     result.cpuSeconds = ProcessMeter::CpuSeconds() - cpuBefore;

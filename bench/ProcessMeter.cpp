@@ -1,7 +1,9 @@
 #include "bench/ProcessMeter.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -9,6 +11,9 @@
 namespace {
 
 constexpr int kLargeBlockBytes = 256 * 1024;
+constexpr int kSettlePollMs = 20;
+constexpr int kSettleSamples = 5;
+constexpr int kSettleDeadlineMs = 10000;
 
 // A "Name:   1234 kB" line of /proc/self/status, in bytes.
 uint64_t StatusBytes(const char* name) {
@@ -43,11 +48,30 @@ uint64_t ProcessMeter::HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-void ProcessMeter::TrimHeap() { malloc_trim(0); }
+uint64_t ProcessMeter::SettledHeapInUse() {
+    const QDeadlineTimer deadline(kSettleDeadlineMs);
+    uint64_t last = HeapInUse();
+    int steady = 0;
+    while (steady < kSettleSamples && !deadline.hasExpired()) {
+        QThread::msleep(kSettlePollMs);
+        const uint64_t now = HeapInUse();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}
 
-uint64_t ProcessMeter::ResidentBytes() { return StatusBytes("VmRSS"); }
+void ProcessMeter::TrimHeap() {
+    malloc_trim(0);
+}
 
-uint64_t ProcessMeter::PeakResidentBytes() { return StatusBytes("VmHWM"); }
+uint64_t ProcessMeter::ResidentBytes() {
+    return StatusBytes("VmRSS");
+}
+
+uint64_t ProcessMeter::PeakResidentBytes() {
+    return StatusBytes("VmHWM");
+}
 
 bool ProcessMeter::ResetPeak() {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));

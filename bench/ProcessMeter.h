@@ -10,6 +10,9 @@ public:
     static double CpuSeconds();
     // Bytes the allocator has handed out and not taken back, over all arenas and mappings.
     static uint64_t HeapInUse();
+    // HeapInUse once it has stayed the same for a while, so that other threads have finished
+    // what they were doing with memory (or after a deadline).
+    static uint64_t SettledHeapInUse();
     // Gives freed memory back to the system, so resident figures start from what is in use.
     static void TrimHeap();
     static uint64_t ResidentBytes();

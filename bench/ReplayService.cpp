@@ -28,15 +28,17 @@ qint64 PidIfServed(const QString& recordFile) {
         if (entry.contains(QStringLiteral("pid"))) {
             pid = static_cast<qint64>(entry.value(QStringLiteral("pid")).toDouble());
         }
-        served = served || entry.value(QStringLiteral("event")).toString() ==
-                               QStringLiteral("connected");
+        served = served ||
+                 entry.value(QStringLiteral("event")).toString() == QStringLiteral("connected");
     }
     return served ? pid : 0;
 }
 
 } // namespace
 
-ReplayService::~ReplayService() { Stop(); }
+ReplayService::~ReplayService() {
+    Stop();
+}
 
 bool ReplayService::Start(const QString& repliesFile) {
     m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -71,7 +73,9 @@ QString ReplayService::ServerName() {
     return QStringLiteral(TREL_SERVER_DOMAIN ".localsearch");
 }
 
-QString ReplayService::ServerPath() { return QDir::tempPath() + QLatin1Char('/') + ServerName(); }
+QString ReplayService::ServerPath() {
+    return QDir::tempPath() + QLatin1Char('/') + ServerName();
+}
 
 QString ReplayService::ScratchFile(const QString& name) {
     return QDir::tempPath() + QLatin1Char('/') + name;
@@ -99,6 +103,10 @@ qint64 ReplayService::ServingPid(const QStringList& recordFiles) {
     return 0;
 }
 
-bool ReplayService::Pause(qint64 pid) { return pid > 0 && kill(static_cast<pid_t>(pid), SIGSTOP) == 0; }
+bool ReplayService::Pause(qint64 pid) {
+    return pid > 0 && kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
+}
 
-bool ReplayService::Resume(qint64 pid) { return pid > 0 && kill(static_cast<pid_t>(pid), SIGCONT) == 0; }
+bool ReplayService::Resume(qint64 pid) {
+    return pid > 0 && kill(static_cast<pid_t>(pid), SIGCONT) == 0;
+}

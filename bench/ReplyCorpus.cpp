@@ -9,8 +9,7 @@ const QByteArray kIdPlaceholder = QByteArrayLiteral("{id}");
 constexpr int kRowBytes = 200;
 
 QByteArray ReplyStart(const char* action) {
-    return kDeclaration + "<ZentSearchReply MessageID=\"{id}\"><Result Action=\"" + action +
-           "\">";
+    return kDeclaration + "<ZentSearchReply MessageID=\"{id}\"><Result Action=\"" + action + "\">";
 }
 
 // A row with a name, the bin path the search future keeps, a duration and a comment.
@@ -18,7 +17,8 @@ void AppendRow(QByteArray& xml, int index) {
     const QByteArray n = QByteArray::number(index).rightJustified(6, '0');
     xml += "<Mob><V cid=\"1\">Interview take " + n +
            "</V><V cid=\"2\">Projects/Documentary Series/Episode 03/Reel_" + n.left(3) +
-           "/Interview_" + n + "</V><V cid=\"3\">00:01:23:12</V><V cid=\"4\">Caf\xC3\xA9 "
+           "/Interview_" + n +
+           "</V><V cid=\"3\">00:01:23:12</V><V cid=\"4\">Caf\xC3\xA9 "
            "interior, \xC3\xA9t\xC3\xA9</V></Mob>";
 }
 

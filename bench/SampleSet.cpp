@@ -14,7 +14,8 @@ double SampleSet::Percentile(double fraction) const {
         return (sorted[upper - 1] + sorted[upper]) / 2;
     }
     const double rank = std::ceil(fraction * static_cast<double>(sorted.size()));
-    const std::size_t index = std::min(sorted.size() - 1, static_cast<std::size_t>(std::max(1.0, rank)) - 1);
+    const std::size_t index =
+        std::min(sorted.size() - 1, static_cast<std::size_t>(std::max(1.0, rank)) - 1);
     return sorted[index];
 }
 

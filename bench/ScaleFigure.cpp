@@ -6,8 +6,7 @@
 #include "bench/ReplayService.h"
 #include "bench/ReplyCorpus.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include <QXmlStreamWriter>
 
 #include <chrono>
 #include <cstdio>
@@ -18,26 +17,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSettlePollMs = 20;
-constexpr int kSettleSamples = 5;
-constexpr int kSettleDeadlineMs = 10000;
-// A GetStats document of the search service with a five-digit id.
-constexpr int kDocumentBytes = 94;
+const QString kMode = QStringLiteral("replay, paused (SIGSTOP)");
 
-const QString kMode = QStringLiteral("replay, stopped (SIGSTOP) while the requests are made");
-
-// Waits until the client threads have written what they were given and the heap stays put.
-uint64_t SettledHeap() {
-    const QDeadlineTimer deadline(kSettleDeadlineMs);
-    uint64_t last = ProcessMeter::HeapInUse();
-    int steady = 0;
-    while (steady < kSettleSamples && !deadline.hasExpired()) {
-        QThread::msleep(kSettlePollMs);
-        const uint64_t now = ProcessMeter::HeapInUse();
-        steady = now == last ? steady + 1 : 0;
-        last = now;
-    }
-    return last;
+// The size of one pending request's document, as the plug-in writes it.
+int DocumentBytes() {
+    QByteArray document;
+    QXmlStreamWriter writer(&document);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("ZentSearchMessage"));
+    writer.writeAttribute(QStringLiteral("MessageID"), QStringLiteral("12345"));
+    writer.writeAttribute(QStringLiteral("Action"), QStringLiteral("GetStats"));
+    writer.writeEndElement();
+    return document.size();
 }
 
 } // namespace
@@ -51,7 +42,7 @@ void ScaleFigure::Run() {
         m_Table.AddFailure(QStringLiteral("scale"), QStringLiteral("a client or request failed"));
     }
     const int pending = m_Settings.scaleClients * m_Settings.scalePending;
-    const QString counts = QStringLiteral("%1 clients x %2 pending requests, %3 runs")
+    const QString counts = QStringLiteral("%1 clients x %2 pending x %3 runs")
                                .arg(m_Settings.scaleClients)
                                .arg(m_Settings.scalePending)
                                .arg(m_Settings.scaleRuns);
@@ -63,11 +54,12 @@ void ScaleFigure::Run() {
                                 "documents (about %2 bytes each) are then in the kernel's socket "
                                 "buffers, so the figure is what waits beyond the document")
                      .arg(pending)
-                     .arg(kDocumentBytes)});
+                     .arg(DocumentBytes())});
     m_Table.Add({QStringLiteral("5. Time to complete them all (ms)"), plugin.completeMs.Summarize(),
                  QStringLiteral("direct client"), direct.completeMs.Summarize(), Target::None(),
                  kMode, counts,
-                 QStringLiteral("from resuming the service until every future has completed")});
+                 QStringLiteral("from resuming the service, which was paused while the requests "
+                                "were made, until every future has completed")});
 }
 
 void ScaleFigure::MeasurePlugin(Outcome& outcome) {
@@ -76,7 +68,8 @@ void ScaleFigure::MeasurePlugin(Outcome& outcome) {
     std::vector<std::unique_ptr<PluginClient>> clients;
     QStringList records;
     for (int c = 0; c < m_Settings.scaleClients; ++c) {
-        std::fprintf(stderr, "[bench] scale: plug-in client %d of %d\n", c + 1, m_Settings.scaleClients);
+        std::fprintf(stderr, "[bench] scale: plug-in client %d of %d\n", c + 1,
+                     m_Settings.scaleClients);
         records << ReplayService::ScratchFile(QStringLiteral("scale-record-%1.jsonl").arg(c));
         clients.push_back(std::make_unique<PluginClient>(m_Host));
         if (!clients.back()->Start(ReplayService::ReplayArguments(replies, records.back()))) {
@@ -153,13 +146,14 @@ void ScaleFigure::MeasureRuns(qint64 servicePid, Load& load, Outcome& outcome) {
             return;
         }
         ProcessMeter::TrimHeap();
-        const uint64_t before = SettledHeap();
+        const uint64_t before = ProcessMeter::SettledHeapInUse();
         load.issue();
-        const uint64_t pending = SettledHeap();
+        const uint64_t pending = ProcessMeter::SettledHeapInUse();
         const Clock::time_point resumed = Clock::now();
         ReplayService::Resume(servicePid);
         outcome.ok = load.await();
-        outcome.completeMs.Add(std::chrono::duration<double, std::milli>(Clock::now() - resumed).count());
+        outcome.completeMs.Add(
+            std::chrono::duration<double, std::milli>(Clock::now() - resumed).count());
         outcome.bytesPerRequest.Add((static_cast<double>(pending) - static_cast<double>(before)) /
                                     requests);
         load.forget();

@@ -6,6 +6,7 @@
 #include "bench/FuturesParseFigure.h"
 #include "bench/LargeReplyFigure.h"
 #include "bench/LatencyFigures.h"
+#include "bench/MemoryProbe.h"
 #include "bench/ProcessMeter.h"
 #include "bench/ScaleFigure.h"
 #include "bench/StartupFigure.h"
@@ -35,12 +36,13 @@ QJsonObject Context(const BenchSettings& settings, double seconds) {
 }
 
 void PrintCounts(const BenchSettings& s) {
-    std::printf("Counts: %d runs per figure; sequential %d requests; pipelined %d requests with %d in "
-                "flight (1 and %d host threads); start-up %d clients; large replies %d runs per "
-                "size, 1 and %d frames; scale %d clients x %d pending, %d runs. Cores: %d.\n\n",
-                s.runs, s.sequentialRequests, s.pipelinedRequests, s.inFlight, s.hostThreads,
-                s.startupClients, s.largeRuns, s.replyFrames, s.scaleClients, s.scalePending,
-                s.scaleRuns, QThread::idealThreadCount());
+    std::printf(
+        "Counts: %d runs per figure; sequential %d requests; pipelined %d requests with %d in "
+        "flight (1 and %d host threads); start-up %d clients; large replies %d runs per "
+        "size, 1 and %d frames; scale %d clients x %d pending, %d runs. Cores: %d.\n\n",
+        s.runs, s.sequentialRequests, s.pipelinedRequests, s.inFlight, s.hostThreads,
+        s.startupClients, s.largeRuns, s.replyFrames, s.scaleClients, s.scalePending, s.scaleRuns,
+        QThread::idealThreadCount());
 }
 
 } // namespace
@@ -63,9 +65,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         return 2;
     }
+    QelRef<IQelUnknown> host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
+    if (settings.probeBytes > 0) {
+        return MemoryProbe::Run(host.get(), settings.probeBytes, settings.probeFrames) ? 0 : 1;
+    }
     QElapsedTimer clock;
     clock.start();
-    QelRef<IQelUnknown> host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
     FigureTable table;
     if (settings.Runs("latency")) {
         LatencyFigures(host.get(), settings, table).Run();
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
     PrintCounts(settings);
     table.Print();
     std::printf("\n%d target(s) missed; the figures took %.0f s.\n", table.Missed(), seconds);
-    if (!settings.jsonPath.isEmpty() && !table.WriteJson(settings.jsonPath, Context(settings, seconds))) {
+    if (!settings.jsonPath.isEmpty() &&
+        !table.WriteJson(settings.jsonPath, Context(settings, seconds))) {
         std::fprintf(stderr, "cannot write %s\n", settings.jsonPath.toUtf8().constData());
         return 2;
     }

@@ -1,47 +1,59 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable (bench_*) in a bin folder.
-#   bench/run-all.sh <bin dir> [--json FILE] [benchmark options...]
-# With --json, each benchmark also writes its results as JSON to FILE with the benchmark's name
-# put before the extension (results.json -> results.bench_futures_parse.json).
+# Runs the benchmarks in a bin folder and prints one table of figures.
+#   bench/run-all.sh <bin dir> [--json FILE] [options...]
+# bench_futures_parse (Google Benchmark) runs first; its figure joins the table that
+# bench_transport prints. With --json, FILE receives that table as JSON and FILE's stem plus
+# .bench_futures_parse.json the parse benchmark's own output. Options starting with
+# --benchmark_ go to the Google Benchmark programs, all others to bench_transport.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 <bin dir> [--json FILE] [benchmark options...]" >&2
+    echo "usage: $0 <bin dir> [--json FILE] [options...]" >&2
     exit 2
 fi
 BIN=$1
 shift
 
 JSON=""
-PASS=()
+GBENCH=()
+TRANSPORT=()
 while [ $# -gt 0 ]; do
     case $1 in
     --json)
         JSON=${2:?--json needs a file name}
         shift 2
         ;;
+    --benchmark_*)
+        GBENCH+=("$1")
+        shift
+        ;;
     *)
-        PASS+=("$1")
+        TRANSPORT+=("$1")
         shift
         ;;
     esac
 done
 
-found=0
-for exe in "$BIN"/bench_*; do
-    [ -x "$exe" ] && [ -f "$exe" ] || continue
-    found=1
-    name=$(basename "$exe")
-    args=("${PASS[@]}")
-    if [ -n "$JSON" ]; then
-        stem=${JSON%.json}
-        args+=("--benchmark_out=$stem.$name.json" "--benchmark_out_format=json")
+for exe in bench_futures_parse bench_transport; do
+    if [ ! -x "$BIN/$exe" ]; then
+        echo "no $exe in $BIN" >&2
+        exit 1
     fi
-    echo "== $name"
-    "$exe" "${args[@]}"
 done
 
-if [ "$found" -eq 0 ]; then
-    echo "no benchmarks (bench_*) in $BIN" >&2
-    exit 1
+SCRATCH=$(mktemp -d)
+trap 'rm -rf "$SCRATCH"' EXIT
+PARSE_JSON=$SCRATCH/futures_parse.json
+if [ -n "$JSON" ]; then
+    PARSE_JSON=${JSON%.json}.bench_futures_parse.json
+    TRANSPORT+=(--json "$JSON")
 fi
+
+start=$(date +%s)
+echo "== bench_futures_parse"
+"$BIN/bench_futures_parse" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+    --benchmark_out="$PARSE_JSON" --benchmark_out_format=json "${GBENCH[@]}"
+echo
+echo "== bench_transport"
+"$BIN/bench_transport" --futures-parse-json "$PARSE_JSON" "${TRANSPORT[@]}"
+echo "The benchmarks took $(($(date +%s) - start)) s."

@@ -18,8 +18,7 @@ IQelUnknown* FuzzHost() {
 
 QelRef<IQelUnknown> NewFuture(QelCreateInstanceFn creator) {
     QelRef<IQelUnknown> future;
-    FuzzCheck(creator(FuzzHost(), nullptr, IID_IQelUnknown, future.putVoid()) == kQelOk &&
-                  future,
+    FuzzCheck(creator(FuzzHost(), nullptr, IID_IQelUnknown, future.putVoid()) == kQelOk && future,
               "the future is created");
     return future;
 }

@@ -155,8 +155,8 @@ QelRef<Trel::ISearchFuture> MakeRequest(const Request& request, int32_t id,
 
 // Reads whatever the future gathered, as a host would once it is complete.
 void ReadPayload(const QelRef<Trel::ISearchFuture>& future) {
-    if (auto search = future.query<Trel::ISearchClientFindMobFuture>(
-            Trel::IID_ISearchClientFindMobFuture)) {
+    if (auto search =
+            future.query<Trel::ISearchClientFindMobFuture>(Trel::IID_ISearchClientFindMobFuture)) {
         uint32_t count = 0;
         search->GetResultCount(&count);
         for (uint32_t i = 0; i < count; ++i) {
@@ -184,8 +184,8 @@ void ReadPayload(const QelRef<Trel::ISearchFuture>& future) {
                       "a value reads");
         }
     }
-    if (auto xml = future.query<Trel::ISearchClientSendXMLFuture>(
-            Trel::IID_ISearchClientSendXMLFuture)) {
+    if (auto xml =
+            future.query<Trel::ISearchClientSendXMLFuture>(Trel::IID_ISearchClientSendXMLFuture)) {
         QelRef<IQelHostString> reply;
         while (xml->TakeReply(reply.put()) == kQelOk) {
             HostStringBytes(reply.get());
@@ -264,8 +264,7 @@ public:
 private:
     void TakeServerName() {
         QelRef<Trel::ISearchFuture> init;
-        TrelImpl::CreateSearchFuture(FuzzHost(), nullptr, Trel::IID_ISearchFuture,
-                                     init.putVoid());
+        TrelImpl::CreateSearchFuture(FuzzHost(), nullptr, Trel::IID_ISearchFuture, init.putVoid());
         init->Cancel();
         m_Worker->LaunchServer(init.get());
         FuzzCheck(init->CheckCompletion() == kQelOk && init->GetResultCode() == kQelCancelled,

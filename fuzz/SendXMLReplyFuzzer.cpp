@@ -33,11 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplies);
         GiveRepliesAndComplete(future.get(), documents);
         CheckTypedResultCode(future.get());
-        TakeEveryReply(future
-                           .query<Trel::ISearchClientSendXMLFuture>(
-                               Trel::IID_ISearchClientSendXMLFuture)
-                           .get(),
-                       documents);
+        TakeEveryReply(
+            future.query<Trel::ISearchClientSendXMLFuture>(Trel::IID_ISearchClientSendXMLFuture)
+                .get(),
+            documents);
     }
     CheckNoComponentLeft(before);
     return 0;

@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             streams.PumpOne();
         }
         if (status == TrelService::FrameReader::Status::Broken) {
-            FuzzCheck(reader.BrokenLength() < 0 || reader.BrokenLength() > TrelService::kMaxDocumentBytes,
+            FuzzCheck(reader.BrokenLength() < 0 ||
+                          reader.BrokenLength() > TrelService::kMaxDocumentBytes,
                       "only a negative or oversized length breaks the stream");
             FuzzCheck(reader.Next(&frame) == TrelService::FrameReader::Status::Broken,
                       "a broken stream stays broken");

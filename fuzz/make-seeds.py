@@ -97,6 +97,10 @@ SEEDS["service_intake"] = {
                            + frame(6, b"")),
     "negative-length": stream(0, [], frame(2, request(2, b"GetStats")) + frame(3, b"", length=-1)),
     "oversized-length": stream(0, [], frame(3, b"", length=0x7fffffff)),
+    # Once answered with an error text that quoted the NUL bytes, which made the reply itself
+    # ill-formed.
+    "control-characters-quoted": stream(1, [], frame(9, b'<?xm\0\0l version="1.0"?>'
+                                                     b'<ZentSearchMessage MessageID="9" Action="Query"/>')),
 }
 
 # Ids 1 to 6 wait for replies: 1 search, 2 statistics, 3 property, 4 raw XML, 5 plain, 6 search.

@@ -74,7 +74,7 @@ QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,
     const FindMobResult& result = m_Results.at(static_cast<int>(index));
     QelResult handedOut = kQelOk;
     if (value) {
-        handedOut = HostStringHandOut::HandOutText(HostUnknown(), result.value.toUtf8(), value);
+        handedOut = HostStringHandOut::HandOutText(HostUnknown(), result.value, value);
         if (QelFailed(handedOut)) {
             return handedOut;
         }
@@ -171,10 +171,16 @@ void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
     if (ColumnIdOf(reader) != m_BinPathColumnId) {
         return;
     }
-    QString text = reader.readElementText();
-    if (!text.isEmpty()) {
-        m_Results.push_back(FindMobResult{kBinPathResultKind, std::move(text)});
+    const QString text = reader.readElementText();
+    if (text.isEmpty()) {
+        return;
     }
+    // The conversion allocates for the longest possible encoding. An exact copy is kept rather
+    // than the conversion shrunk in place: shrinking leaves a hole beside every result that the
+    // allocator does not hand out again, which costs as much memory as the results themselves.
+    const QByteArray utf8 = text.toUtf8();
+    m_Results.push_back(
+        FindMobResult{kBinPathResultKind, QByteArray(utf8.constData(), utf8.size())});
 }
 
 QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,

@@ -5,6 +5,7 @@
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Qel/CQelUnknown.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -16,10 +17,11 @@ namespace TrelImpl {
 
 class ReplyReader;
 
-// One item found by a search.
+// One item found by a search. The value is kept as the UTF-8 it is handed out in: half the
+// memory of UTF-16 for the usual paths, which matters when a search finds a million items.
 struct FindMobResult {
     uint16_t kind = 0;
-    QString value;
+    QByteArray value;
 };
 
 // The future of a bin and script search: collects the binpath values of every row of every

@@ -7,13 +7,13 @@ namespace TrelImpl {
 
 namespace {
 
-// A complete future holds at least one permit; every signal and every successful wait adds
-// this many, so a complete future stays complete for every thread that waits on it.
+// A complete future holds at least one permit. Every signal adds this many, and a blocked
+// waiter that takes the last one adds them again, so a complete future stays complete for
+// every thread that waits on it; a wait on a complete future takes none.
 constexpr int kPermitsPerSignal = 4;
-// Each successful wait leaves three permits more than it found. Past this many, a wait gives
-// back only the one it took: a future that is waited on or signalled without end must not
-// overflow the semaphore's count (which would make it look pending again), and the count stays
-// small enough for ResetCompletion to clear quickly.
+// Past this many, a signal adds none: a future signalled without end must not overflow the
+// semaphore's count (which would make it look pending again), and the count stays small enough
+// for ResetCompletion to clear quickly.
 constexpr int kPermitCap = 1 << 20;
 
 } // namespace
@@ -39,6 +39,12 @@ QelResult CSearchFutureBase::Cancel() {
 }
 
 QelResult CSearchFutureBase::Wait() {
+    // A complete future is answered without touching the semaphore: QSemaphore::release makes a
+    // system call every time, waiter or not, and a host that waits on futures that are already
+    // complete (the usual case with many requests in flight) would pay one per wait.
+    if (IsComplete()) {
+        return kQelOk;
+    }
     m_Completion.acquire(1);
     AcquirePublishedOutcome();
     GiveBackPermits();
@@ -49,6 +55,9 @@ QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) {
     // The host's count is signed: 0 only polls, and a negative value (top bit set) waits
     // without limit, which is what QSemaphore does with a negative time-out.
     const int timeout = static_cast<int32_t>(milliseconds);
+    if (IsComplete()) {
+        return kQelOk;
+    }
     if (!m_Completion.tryAcquire(1, timeout)) {
         return kQelNotComplete;
     }
@@ -58,7 +67,12 @@ QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) {
 }
 
 void CSearchFutureBase::GiveBackPermits() {
-    m_Completion.release(m_Completion.available() < kPermitCap ? kPermitsPerSignal : 1);
+    // Only the waiter that took the last permit gives some back, for waiters still blocked:
+    // while any permit is left the future reads complete and later waits do not block, and a
+    // release is a system call.
+    if (m_Completion.available() < 1) {
+        m_Completion.release(kPermitsPerSignal);
+    }
 }
 
 QelResult CSearchFutureBase::CheckCompletion() {

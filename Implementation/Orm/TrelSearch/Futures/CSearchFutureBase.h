@@ -90,7 +90,7 @@ private:
     QelResult HandOutErrorInfo(IQelHostString** message, IQelHostString** file, uint32_t* line);
     // After the semaphore says complete: pairs with the release in SignalCompletion.
     void AcquirePublishedOutcome();
-    // After a successful wait: the permit taken and three more, up to a bound.
+    // After a wait that blocked: permits again for other blocked waiters, if it took the last.
     void GiveBackPermits();
 
     std::atomic<uint32_t> m_RequestId;

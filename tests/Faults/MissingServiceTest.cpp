@@ -1,0 +1,85 @@
+// Runs from a folder that holds a copy of libTrelPlatform and no service (see CMakeLists.txt).
+// The launcher looks for the service only there: a program of the same name in PATH or in the
+// current folder is never started, so the initialisation fails and the client stays where it
+// was, with its queued request failed at shutdown.
+
+#include "tests/Faults/FaultFixture.h"
+
+#include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace TrelTest;
+
+namespace {
+
+// A program that leaves a mark if anything ever runs it.
+void WriteDecoy(const QString& folder, const QString& name, const QString& mark) {
+    QFile decoy(folder + QLatin1Char('/') + name);
+    ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+    decoy.write("#!/bin/sh\ntouch '" + QFile::encodeName(mark) + "'\nexec sleep 60\n");
+    decoy.close();
+    decoy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+class MissingService : public FaultFixture {
+protected:
+    void SetUp() override {
+        FaultFixture::SetUp();
+        ASSERT_TRUE(m_Decoys.isValid());
+        m_Mark = m_Decoys.filePath(QStringLiteral("ran"));
+        for (const char* name : {"ZentBinIndexer", "ZentPhoneticIndexer", "ZentSearch"}) {
+            WriteDecoy(m_Decoys.path(), QString::fromLatin1(name), m_Mark);
+        }
+        m_Path = qgetenv("PATH");
+        m_Folder = QDir::currentPath();
+        qputenv("PATH", QFile::encodeName(m_Decoys.path()) + ':' + m_Path);
+        QDir::setCurrent(m_Decoys.path());
+    }
+
+    void TearDown() override {
+        QDir::setCurrent(m_Folder);
+        qputenv("PATH", m_Path);
+        FaultFixture::TearDown();
+        EXPECT_FALSE(QFile::exists(m_Mark)) << "a program outside the library's folder ran";
+    }
+
+    QTemporaryDir m_Decoys;
+    QString m_Mark;
+    QByteArray m_Path;
+    QString m_Folder;
+};
+
+struct Kind {
+    const char* name;
+    int32_t kind;
+};
+
+void PrintTo(const Kind& k, std::ostream* out) {
+    *out << k.name;
+}
+
+class MissingServiceKind : public MissingService, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(MissingServiceKind, FailsTheInitialisationAndStartsNothingElse) {
+    Client& c = MakeClient(GetParam().kind);
+    Initialize(c);
+    QelRef<Trel::ISearchFuture> stats = GetStats(c);
+    EXPECT_EQ(Outcome(c.init.get()), kQelFailed);
+    EXPECT_EQ(ErrorText(c.init.get()), QByteArray("Failed to start server"));
+    EXPECT_EQ(c.client->GetState(), static_cast<uint32_t>(TrelImpl::Launching));
+    EXPECT_EQ(stats->WaitFor(0), kQelNotComplete) << "nothing is written without a connection";
+    Stop(c);
+    EXPECT_EQ(Outcome(stats.get()), kQelFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MissingServiceKind,
+                         ::testing::Values(Kind{"Bin", TrelImpl::kIndexerBin},
+                                           Kind{"Phonetic", TrelImpl::kIndexerPhonetic},
+                                           Kind{"Search", TrelImpl::kIndexerSearch}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

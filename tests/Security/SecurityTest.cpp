@@ -1,0 +1,199 @@
+// What crosses a boundary, reviewed with tests: every setting reaches the service as words of
+// its own, whatever characters it holds; the password and key never reach a log line or
+// standard error; the services' sockets are their user's alone.
+
+#include "tests/Faults/FaultFixture.h"
+#include "tests/Security/StderrCapture.h"
+
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Platform/Togl.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace TrelTest;
+using TrelImpl::kIndexerBin;
+
+namespace {
+
+constexpr const char* kSpeechToText = "/Ednor/EnableZentMLSpeechToText";
+constexpr const char* kPassword = "Pw-7h1s-1s-s3cr3t";
+constexpr const char* kKey = "K3y-n0t-f0r-l0gs";
+// Far above the ids the module's counter hands out while a test runs.
+constexpr int32_t kMismatch = 1000700;
+constexpr int32_t kBroken = 1000701;
+constexpr int32_t kExit = 1000702;
+
+QString Hashed(const QByteArray& secret) {
+    return QStringLiteral("sha256:") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex());
+}
+
+const char16_t* Utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+// Credentials reach the service only while the speech-to-text toggle is on.
+class SpeechToTextOn {
+public:
+    SpeechToTextOn() { Togl_SetToggle(kSpeechToText, true); }
+    ~SpeechToTextOn() { Togl_SetToggle(kSpeechToText, false); }
+};
+
+using Security = FaultFixture;
+
+TEST_F(Security, EverySettingReachesTheServiceAsWordsOfItsOwn) {
+    const QString mark = QDir::temp().filePath(QStringLiteral("injected"));
+    const QStringList hostile = {
+        QStringLiteral("; touch %1").arg(mark),
+        QStringLiteral("$(touch %1)").arg(mark),
+        QStringLiteral("`touch %1`").arg(mark),
+        QStringLiteral("two words | touch %1").arg(mark),
+        QStringLiteral("*"),
+        QStringLiteral("line\nbreak && touch %1").arg(mark),
+        QStringLiteral("'\"\\"),
+    };
+    SpeechToTextOn toggle;
+    Client& c = MakeClient(kIndexerBin, {}, {QStringLiteral("-extra"), hostile[5]});
+    ASSERT_EQ(c.client->SetLogDirectory(Utf16(hostile[0])), kQelOk);
+    ASSERT_EQ(c.client->SetLanguages(Utf16(hostile[1])), kQelOk);
+    ASSERT_EQ(c.client->SetCredentials(hostile[2].toUtf8().constData(),
+                                       hostile[3].toUtf8().constData(),
+                                       hostile[4].toUtf8().constData()),
+              kQelOk);
+    ASSERT_EQ(c.client->AddServiceArgument(u"-last", Utf16(hostile[6])), kQelOk);
+    Initialize(c);
+    ASSERT_EQ(Outcome(c.init.get()), kQelOk);
+
+    const QStringList expected = {
+        QStringLiteral("-logdir"),    hostile[0],
+        QStringLiteral("-languages"), hostile[1],
+        QStringLiteral("-user"),      hostile[2],
+        QStringLiteral("-pass"),      Hashed(hostile[3].toUtf8()),
+        QStringLiteral("-key"),       Hashed(hostile[4].toUtf8()),
+        QStringLiteral("-record"),    c.record,
+        QStringLiteral("-extra"),     hostile[5],
+        QStringLiteral("-last"),      hostile[6],
+    };
+    EXPECT_EQ(Record(c).arguments, expected);
+    EXPECT_FALSE(QFile::exists(mark)) << "a setting was run as a command";
+}
+
+QJsonObject WithIds(QJsonObject step, int32_t frameId, int32_t messageId) {
+    step.insert(QStringLiteral("frameId"), frameId);
+    step.insert(QStringLiteral("messageId"), messageId);
+    return step;
+}
+
+// A run that makes the plug-in log what it can: a mismatched reply, a broken stream and a
+// service that exits (both relaunch it with its whole command line), then shutdown.
+TEST_F(Security, ThePasswordAndKeyNeverReachALogLine) {
+    SpeechToTextOn toggle;
+    StderrCapture stderrText;
+    LogCapture log;
+    {
+        const QJsonObject completed{{QStringLiteral("reply"), QStringLiteral("ActionCompleted")}};
+        const QJsonObject script = Script({
+            Rule(QStringLiteral("Mismatch"),
+                 {WithIds(completed, kMismatch, kMismatch + 9), completed}),
+            Rule(QStringLiteral("Broken"), {RawHeader(kBroken, -1)}),
+            Rule(QStringLiteral("Exit"), {Step("exit", 1)}),
+        });
+        Client& c = MakeClient(kIndexerBin, script);
+        ASSERT_EQ(c.client->SetCredentials("someone", kPassword, kKey), kQelOk);
+        Initialize(c);
+        ASSERT_EQ(Outcome(c.init.get()), kQelOk);
+        EXPECT_TRUE(Record(c).arguments.contains(Hashed(kPassword))) << "the password was used";
+        for (const auto& request :
+             {std::make_pair(kMismatch, "Mismatch"), std::make_pair(kBroken, "Broken"),
+              std::make_pair(kExit, "Exit")}) {
+            QelRef<Trel::ISearchFuture> future = SendXml(c, request.first, request.second);
+            Outcome(future.get());
+        }
+        QelRef<Trel::ISearchFuture> after = GetStats(c);
+        EXPECT_EQ(Outcome(after.get()), kQelOk) << "the relaunched service answers";
+        Stop(c);
+    }
+    EXPECT_TRUE(log.Contains(QStringLiteral("Message IDs do not match!")));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Broken reply stream")));
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    const QByteArray errors = stderrText.Text();
+    for (const char* secret : {kPassword, kKey}) {
+        EXPECT_FALSE(lines.contains(QString::fromLatin1(secret))) << secret << " in\n"
+                                                                  << lines.toStdString();
+        EXPECT_FALSE(errors.contains(secret)) << secret << " in standard error";
+    }
+}
+
+// Connects to a local socket as another user, in a child process; the errno of the attempt,
+// 0 when it connected, or -1 when the child could not become that user. The answer comes back
+// through a pipe, as a checker that runs the test may give the child an exit code of its own.
+int ConnectAsUser(const QString& path, uid_t uid) {
+    const QByteArray bytes = QFile::encodeName(path);
+    int answer[2];
+    if (::pipe(answer) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int result = -1;
+        if (::setgid(uid) == 0 && ::setuid(uid) == 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, bytes.constData(), sizeof address.sun_path - 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                         ? 0
+                         : errno;
+        }
+        (void)!::write(answer[1], &result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    int result = -1;
+    if (::read(answer[0], &result, sizeof result) != sizeof result) {
+        result = -1;
+    }
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return result;
+}
+
+// The socket lies in a folder that everyone may pass through, so only the socket's own
+// permissions stand between another user and the service.
+TEST_F(Security, TheServicesSocketIsItsUsersAlone) {
+    const QString ownTemp = QDir::tempPath();
+    QTemporaryDir shared(QFileInfo(ownTemp).absolutePath() + QStringLiteral("/trel-shared-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0711), 0);
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    {
+        Client& c = StartClient(kIndexerBin);
+        const QString socket = shared.filePath(TrelImpl::IndexerServerName(kIndexerBin));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(socket).constData(), &info), 0) << socket.toStdString();
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::getuid());
+        EXPECT_EQ(info.st_mode & 077, 0u) << "group or others may use the socket";
+        if (::getuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            EXPECT_EQ(ConnectAsUser(socket, kNobody), EACCES);
+        }
+        Stop(c);
+    }
+    qputenv("TMPDIR", QFile::encodeName(ownTemp));
+}
+
+} // namespace

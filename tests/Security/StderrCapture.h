@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTemporaryFile>
+
+// Sends everything written to this process's standard error, and to that of every process it
+// starts meanwhile, to a file for the length of a scope.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // What was written so far.
+    QByteArray Text();
+
+private:
+    QTemporaryFile m_File;
+    int m_Saved = -1;
+};

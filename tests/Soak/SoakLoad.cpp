@@ -1,0 +1,529 @@
+#include "tests/Soak/SoakLoad.h"
+
+#include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
+#include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Interfaces/ISearchClientFindMobFuture.h"
+#include "Interfaces/ISearchClientGetIndexStatsFuture.h"
+#include "Interfaces/ISearchClientGetPropertyFuture.h"
+#include "Interfaces/ISearchClientSendXMLFuture.h"
+#include "Interfaces/ISearchStringList.h"
+#include "Platform/IQelHostString.h"
+#include "Qel/QelModule.h"
+#include "StandIns/Host/CQelHostString.h"
+#include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Support/ServiceScript.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+#include <QXmlStreamWriter>
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+extern "C" QelResult QelCanUnloadNow(IQelUnknown* host);
+
+namespace TrelTest {
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+// Requests each host thread keeps in flight before it checks the oldest.
+constexpr size_t kWindow = 24;
+constexpr int kBins = 3;
+constexpr int kClipsPerBin = 40;
+const QByteArray kConnectionLost = "The connection to the indexer service was lost";
+const char* const kQueries[] = {"market", "bell", "clip 1", "", "smith"};
+constexpr int kQueryCount = int(sizeof kQueries / sizeof kQueries[0]);
+
+enum class Type {
+    FindMob,
+    GetIndexStats,
+    GetProperty,
+    SetProperty,
+    SetHostBins,
+    SendAction,
+    SendCancel,
+    SetProjectRoots,
+    SendXML,
+    Count
+};
+constexpr int kTypes = static_cast<int>(Type::Count);
+
+const char16_t* Utf16(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+QString TextOf(IQelHostString* string) {
+    return QString::fromUtf8(QelHostStringText(string));
+}
+
+QByteArray ErrorText(Trel::ISearchFuture* future) {
+    QelRef<IQelHostString> message;
+    if (QelFailed(future->GetErrorInfo(message.put(), nullptr, nullptr)) || !message) {
+        return QByteArray();
+    }
+    return QelHostStringText(message.get());
+}
+
+QStringList FoundItems(Trel::ISearchFuture* future) {
+    QelRef<Trel::ISearchClientFindMobFuture> search =
+        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientFindMobFuture>(
+            Trel::IID_ISearchClientFindMobFuture);
+    QStringList items;
+    uint32_t count = 0;
+    EXPECT_EQ(search->GetResultCount(&count), kQelOk);
+    for (uint32_t i = 0; i < count; ++i) {
+        QelRef<IQelHostString> value;
+        EXPECT_EQ(search->GetResult(i, nullptr, value.put()), kQelOk);
+        items.append(value ? TextOf(value.get()) : QString());
+    }
+    return items;
+}
+
+QStringList BinStats(Trel::ISearchFuture* future) {
+    QelRef<Trel::ISearchClientGetIndexStatsFuture> stats =
+        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientGetIndexStatsFuture>(
+            Trel::IID_ISearchClientGetIndexStatsFuture);
+    QStringList records;
+    uint32_t count = 0;
+    EXPECT_EQ(stats->GetBinCount(&count), kQelOk);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char16_t* name = nullptr;
+        uint32_t audio = 0;
+        uint32_t indexed = 0;
+        EXPECT_EQ(stats->GetBinStats(i, &name, &audio, &indexed), kQelOk);
+        records.append(
+            QStringLiteral("%1:%2:%3").arg(QString::fromUtf16(name)).arg(audio).arg(indexed));
+    }
+    return records;
+}
+
+QStringList PropertyValues(Trel::ISearchFuture* future) {
+    QelRef<Trel::ISearchClientGetPropertyFuture> property =
+        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientGetPropertyFuture>(
+            Trel::IID_ISearchClientGetPropertyFuture);
+    QStringList values;
+    uint32_t count = 0;
+    EXPECT_EQ(property->GetValueCount(&count), kQelOk);
+    for (uint32_t i = 0; i < count; ++i) {
+        QelRef<IQelHostString> value;
+        EXPECT_EQ(property->GetValue(value.put(), static_cast<int32_t>(i)), kQelOk);
+        values.append(value ? TextOf(value.get()) : QString());
+    }
+    return values;
+}
+
+QList<QByteArray> TakeReplies(Trel::ISearchFuture* future) {
+    QelRef<Trel::ISearchClientSendXMLFuture> xml =
+        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientSendXMLFuture>(
+            Trel::IID_ISearchClientSendXMLFuture);
+    QList<QByteArray> replies;
+    QelRef<IQelHostString> reply;
+    while (xml->TakeReply(reply.put()) == kQelOk) {
+        replies.append(QelHostStringText(reply.get()));
+    }
+    return replies;
+}
+
+long StatusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(field)) {
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+// Bytes the process's allocator has handed out and not taken back.
+long HeapInUseKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        // Nothing to wait on here: the last references go on threads that signal nothing.
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+// What each kind of service answers when nothing disturbs it, learnt once before the load.
+struct SoakLoad::Golden {
+    QStringList found[kQueryCount];
+    QStringList stats;
+};
+
+// One request in flight and what its outcome must be.
+struct SoakLoad::Issued {
+    QelRef<Trel::ISearchFuture> future;
+    Type type = Type::FindMob;
+    int query = 0;
+    QString value;       // SetProperty: the value set
+    QStringList allowed; // GetProperty: the values this thread's sets may have left
+    int32_t id = 0;      // SendXML: the document's own id
+    bool cancelled = false;
+};
+
+// A host thread: makes requests of every type in turn on one client, keeps a window of them
+// in flight, and checks each as it completes.
+class SoakLoad::HostThread {
+public:
+    HostThread(SoakLoad& load, Trel::ISearchClient* client, int32_t kind, int index, int requests)
+        : m_Load(load), m_Client(client), m_Kind(kind), m_Index(index), m_Requests(requests),
+          m_Random(static_cast<unsigned>(index) * 7919u + 17u),
+          m_Property(QStringLiteral("Soak%1").arg(index)) {}
+
+    void Run() {
+        std::deque<Issued> window;
+        for (int i = 0; i < m_Requests; ++i) {
+            window.push_back(Issue(static_cast<Type>((i + m_Index) % kTypes), i));
+            m_Load.Restart();
+            if (window.size() > kWindow) {
+                Check(window.front());
+                window.pop_front();
+            }
+        }
+        while (!window.empty()) {
+            Check(window.front());
+            window.pop_front();
+        }
+    }
+
+private:
+    Issued Issue(Type type, int i) {
+        Issued issued;
+        issued.type = type;
+        Trel::ISearchFuture** out = issued.future.put();
+        switch (type) {
+        case Type::FindMob:
+            issued.query = i % kQueryCount;
+            EXPECT_EQ(m_Client->FindMob(kQueries[issued.query], 3, out), kQelOk);
+            break;
+        case Type::GetIndexStats:
+            EXPECT_EQ(m_Client->GetIndexStats(i % 2 == 0, out), kQelOk);
+            break;
+        case Type::GetProperty:
+            issued.allowed = m_MaySet;
+            issued.query = m_Load.m_RestartsDone.load();
+            EXPECT_EQ(m_Client->GetProperty(m_Property.toUtf8().constData(), out), kQelOk);
+            break;
+        case Type::SetProperty:
+            issued.value = QStringLiteral("v%1").arg(i);
+            EXPECT_EQ(m_Client->SetProperty(m_Property.toUtf8().constData(),
+                                            issued.value.toUtf8().constData(), out),
+                      kQelOk);
+            break;
+        case Type::SetHostBins:
+            SetHostBins(out);
+            break;
+        case Type::SendAction:
+            EXPECT_EQ(m_Client->SendAction("Ping", out), kQelOk);
+            break;
+        case Type::SendCancel:
+            EXPECT_EQ(m_Client->SendCancel(out), kQelOk);
+            break;
+        case Type::SetProjectRoots:
+            EXPECT_EQ(m_Client->SetProjectRoots(Utf16(m_Load.m_Project), u"db", u"soak", out),
+                      kQelOk);
+            break;
+        case Type::SendXML:
+            issued.id = static_cast<int32_t>(m_Client->GetNextRequestId());
+            SendXml(issued.id, out);
+            break;
+        case Type::Count:
+            break;
+        }
+        m_Load.m_Issued.fetch_add(1);
+        if (issued.future && static_cast<int>(m_Random() % 100) < m_Load.m_Shape.cancelPercent) {
+            issued.future->Cancel();
+            issued.cancelled = true;
+        }
+        if (type == Type::SetProperty) {
+            NoteSet(issued);
+        }
+        return issued;
+    }
+
+    // A set that is cancelled may still reach the service, or not; one that is not cancelled
+    // replaces everything set before it (sets and reads are written in the order they are made).
+    void NoteSet(const Issued& set) {
+        if (!set.cancelled) {
+            m_MaySet.clear();
+        }
+        m_MaySet.append(set.value);
+    }
+
+    void SetHostBins(Trel::ISearchFuture** out) {
+        QelRef<Trel::ISearchStringList> bins;
+        ASSERT_EQ(TrelImpl::CSearchStringList::Create(m_Load.m_Host.get(), nullptr,
+                                                      Trel::IID_ISearchStringList, bins.putVoid()),
+                  kQelOk);
+        bins->AddString(u"Bin A");
+        bins->AddString(u"Bin B");
+        EXPECT_EQ(m_Client->SetHostBins(bins.get(), u"soak-host", out), kQelOk);
+    }
+
+    void SendXml(int32_t id, Trel::ISearchFuture** out) {
+        QByteArray document;
+        {
+            QXmlStreamWriter writer(&document);
+            TrelImpl::StartSearchMessage(m_Kind, "GetStats", id, writer);
+            writer.writeEndElement();
+        }
+        EXPECT_EQ(
+            m_Client->SendXML(document.constData(), static_cast<uint32_t>(document.size()), out),
+            kQelOk);
+    }
+
+    void Check(const Issued& issued) {
+        ASSERT_TRUE(issued.future);
+        ASSERT_EQ(issued.future->WaitFor(kDeadlineMs), kQelOk)
+            << "a request of type " << static_cast<int>(issued.type) << " never completed";
+        const QelResult code = issued.future->GetResultCode();
+        if (issued.type == Type::SetProperty) {
+            m_SetOutcome[issued.value] = QStringLiteral("%1%2 r%3").arg(code, 0, 16).arg(issued.cancelled ? "c" : "").arg(m_Load.m_RestartsDone.load());
+        }
+        if (code == kQelFailed && ErrorText(issued.future.get()) == kConnectionLost) {
+            m_Load.m_Lost.fetch_add(1);
+            return;
+        }
+        if (issued.cancelled) {
+            // Completed by the cancellation itself or by its next reply, or answered in full
+            // before the worker saw the cancellation.
+            m_Load.m_Cancelled.fetch_add(1);
+            return;
+        }
+        CheckPayload(issued, code);
+    }
+
+    void CheckPayload(const Issued& issued, QelResult code) {
+        const Golden& golden = *m_Load.m_Golden[static_cast<size_t>(m_Kind - 1)];
+        switch (issued.type) {
+        case Type::FindMob:
+            ASSERT_EQ(code, kQelOk);
+            EXPECT_EQ(FoundItems(issued.future.get()), golden.found[issued.query])
+                << kQueries[issued.query];
+            break;
+        case Type::GetIndexStats:
+            ASSERT_EQ(code, kQelOk);
+            EXPECT_EQ(BinStats(issued.future.get()), golden.stats);
+            break;
+        case Type::GetProperty: {
+            ASSERT_EQ(code, kQelOk);
+            // A service that restarted since the value was set has forgotten it.
+            const QStringList values = PropertyValues(issued.future.get());
+            EXPECT_TRUE(values.isEmpty() ||
+                        (values.size() == 1 && issued.allowed.contains(values.first())))
+                << values.join(',').toStdString() << " not in "
+                << issued.allowed.join(',').toStdString() << " thread " << m_Index << " got:" << m_SetOutcome.value(values.value(0)).toStdString() << " allowed:" << m_SetOutcome.value(issued.allowed.value(0)).toStdString() << " get issued at restarts " << issued.query;
+            break;
+        }
+        case Type::SendAction:
+            EXPECT_EQ(code, kQelFailed);
+            EXPECT_EQ(ErrorText(issued.future.get()), QByteArray("Unknown action \"Ping\""));
+            break;
+        case Type::SendXML: {
+            ASSERT_EQ(code, kQelOk);
+            const QList<QByteArray> replies = TakeReplies(issued.future.get());
+            ASSERT_EQ(replies.size(), 1);
+            EXPECT_TRUE(replies[0].contains("MessageID=\"" + QByteArray::number(issued.id) + '"'));
+            EXPECT_TRUE(replies[0].contains("Action=\"ActionCompleted\""));
+            break;
+        }
+        default:
+            EXPECT_EQ(code, kQelOk) << "type " << static_cast<int>(issued.type);
+            break;
+        }
+    }
+
+    SoakLoad& m_Load;
+    Trel::ISearchClient* m_Client;
+    int32_t m_Kind;
+    int m_Index;
+    int m_Requests;
+    std::minstd_rand m_Random;
+    QString m_Property;
+    QStringList m_MaySet;
+    QHash<QString, QString> m_SetOutcome;
+};
+
+SoakLoad::SoakLoad(const Shape& shape) : m_Shape(shape) {
+    TrelImpl::SearchClientTimings timings;
+    timings.connectRetryMs = 20;
+    timings.relaunchAfterLateDropMs = 50;
+    timings.relaunchAfterEarlyDropMs = 50;
+    timings.stopWaitMs = kDeadlineMs;
+    TrelImpl::SetSearchClientTimings(timings);
+}
+
+SoakLoad::~SoakLoad() = default;
+
+SoakLoad::Figures SoakLoad::Run() {
+    Figures figures;
+    figures.heapBeforeKiB = HeapInUseKiB();
+    m_Host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
+    WriteProject();
+    StartClients();
+    LearnGolden();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    RunHostThreads();
+    figures.seconds = elapsed.elapsed() / 1000.0;
+    figures.requests = m_Issued.load();
+    figures.lostToRestarts = m_Lost.load();
+    figures.cancelled = m_Cancelled.load();
+    EXPECT_EQ(m_RestartsDone.load(), m_Shape.restarts);
+    StopClients();
+    for (const QelRef<Trel::ISearchFuture>& restart : m_RestartFutures) {
+        EXPECT_EQ(restart->CheckCompletion(), kQelOk) << "a restart request never completed";
+    }
+    m_RestartFutures.clear();
+    m_Golden.clear();
+    EXPECT_TRUE(WaitUntil([this] { return QelCanUnloadNow(m_Host.get()) == kQelOk; }, kDeadlineMs))
+        << GetObjectCount() << " components alive";
+    m_Host.reset();
+    figures.peakRssKiB = StatusKiB("VmHWM:");
+    figures.heapAfterKiB = HeapInUseKiB();
+    return figures;
+}
+
+void SoakLoad::WriteProject() {
+    m_Project = m_Folder.filePath(QStringLiteral("project"));
+    for (int b = 0; b < kBins; ++b) {
+        const QString folder = m_Project + (b == 2 ? QStringLiteral("/B-Roll") : QString());
+        QDir().mkpath(folder);
+        QFile bin(folder + QStringLiteral("/Bin %1.bin").arg(b));
+        ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+        for (int c = 0; c < kClipsPerBin; ++c) {
+            const char* names[] = {"Market", "Church bell", "Harbour"};
+            bin.write(QStringLiteral("%1 clip %2\t%3\tthe %4 sells bread at the market\n")
+                          .arg(QString::fromLatin1(names[c % 3]))
+                          .arg(c)
+                          .arg(c % 4 != 0 ? 1 : 0)
+                          .arg(c % 2 == 0 ? QStringLiteral("smith") : QStringLiteral("smyth"))
+                          .toUtf8());
+        }
+    }
+    const QJsonObject script{
+        {QStringLiteral("rules"),
+         QJsonArray{QJsonObject{
+             {QStringLiteral("action"), QStringLiteral("Restart")},
+             {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("exit"), 0}}}}}}},
+        {QStringLiteral("otherwise"), QStringLiteral("index")}};
+    m_Script = WriteServiceScript(script);
+}
+
+// Clients of the three kinds in turn; clients of one kind share the service that serves the
+// kind's name, the others' own services standing by.
+void SoakLoad::StartClients() {
+    for (int i = 0; i < m_Shape.clients; ++i) {
+        QelRef<Trel::ISearchClient> client;
+        ASSERT_EQ(TrelImpl::CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient,
+                                                  client.putVoid()),
+                  kQelOk);
+        static_cast<TrelImpl::CSearchClient*>(client.get())->SetIndexerKind(1 + i % 3);
+        ASSERT_EQ(client->AddServiceArgument(u"-project", Utf16(m_Project)), kQelOk);
+        ASSERT_EQ(client->AddServiceArgument(u"-script", Utf16(m_Script)), kQelOk);
+        QelRef<Trel::ISearchFuture> init;
+        ASSERT_EQ(client->Initialize(init.put()), kQelOk);
+        ASSERT_EQ(init->WaitFor(kDeadlineMs), kQelOk);
+        ASSERT_EQ(init->GetResultCode(), kQelOk);
+        m_Clients.push_back(std::move(client));
+    }
+}
+
+void SoakLoad::LearnGolden() {
+    for (int kind = 1; kind <= 3 && kind <= m_Shape.clients; ++kind) {
+        Trel::ISearchClient* client = m_Clients[static_cast<size_t>(kind - 1)].get();
+        auto golden = std::make_unique<Golden>();
+        for (int q = 0; q < kQueryCount; ++q) {
+            QelRef<Trel::ISearchFuture> search;
+            ASSERT_EQ(client->FindMob(kQueries[q], 3, search.put()), kQelOk);
+            ASSERT_EQ(search->WaitFor(kDeadlineMs), kQelOk);
+            ASSERT_EQ(search->GetResultCode(), kQelOk);
+            golden->found[q] = FoundItems(search.get());
+        }
+        QelRef<Trel::ISearchFuture> stats;
+        ASSERT_EQ(client->GetIndexStats(false, stats.put()), kQelOk);
+        ASSERT_EQ(stats->WaitFor(kDeadlineMs), kQelOk);
+        golden->stats = BinStats(stats.get());
+        EXPECT_EQ(golden->stats.size(), kBins);
+        m_Golden.push_back(std::move(golden));
+    }
+}
+
+void SoakLoad::RunHostThreads() {
+    const int threads = m_Shape.clients * m_Shape.threadsPerClient;
+    const int perThread = (m_Shape.requestsPerType * kTypes + threads - 1) / threads;
+    std::vector<std::unique_ptr<HostThread>> hosts;
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        const int c = t % m_Shape.clients;
+        hosts.push_back(std::make_unique<HostThread>(*this, m_Clients[static_cast<size_t>(c)].get(),
+                                                     1 + c % 3, t, perThread));
+    }
+    for (const std::unique_ptr<HostThread>& host : hosts) {
+        running.emplace_back([&host] { host->Run(); });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+}
+
+// Called after every request: the thread whose request crosses the next fraction of the load
+// makes the service of every kind exit, through the first client of that kind.
+void SoakLoad::Restart() {
+    static std::mutex s_Mutex;
+    const int64_t total = int64_t(m_Shape.requestsPerType) * kTypes;
+    const int done = m_RestartsDone.load();
+    if (done >= m_Shape.restarts || m_Issued.load() < total * (done + 1) / (m_Shape.restarts + 1)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (m_RestartsDone.load() != done) {
+        return;
+    }
+    for (int kind = 1; kind <= 3 && kind <= m_Shape.clients; ++kind) {
+        QelRef<Trel::ISearchFuture> restart;
+        EXPECT_EQ(m_Clients[static_cast<size_t>(kind - 1)]->SendAction("Restart", restart.put()),
+                  kQelOk);
+        m_RestartFutures.push_back(std::move(restart));
+    }
+    m_RestartsDone.store(done + 1);
+}
+
+void SoakLoad::StopClients() {
+    for (const QelRef<Trel::ISearchClient>& client : m_Clients) {
+        QelRef<Trel::ISearchFuture> stop;
+        ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
+        ASSERT_EQ(stop->WaitFor(kDeadlineMs), kQelOk);
+        EXPECT_EQ(stop->GetResultCode(), kQelOk);
+    }
+    m_Clients.clear();
+}
+
+} // namespace TrelTest

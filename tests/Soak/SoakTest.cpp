@@ -1,0 +1,54 @@
+// The load and soak: a short load that runs with every test run, and the full one (16 clients
+// of mixed kinds, 8 host threads each, 100,000 requests of every type, two forced restarts)
+// that runs only with `ctest -C soak -L soak` (see CMakeLists.txt). Both print their figures.
+
+#include "tests/Soak/SoakLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace TrelTest;
+
+namespace {
+
+// The allocator's figures mean nothing under a sanitizer, which checks leaks itself.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kHeapIsMeasurable = false;
+#else
+constexpr bool kHeapIsMeasurable = true;
+#endif
+// What Qt and the C library keep for themselves after the first use of threads and sockets.
+constexpr long kHeapSlackKiB = 4 * 1024;
+
+void RunAndReport(const SoakLoad::Shape& shape) {
+    SoakLoad load(shape);
+    const SoakLoad::Figures figures = load.Run();
+    const double rate = figures.seconds > 0 ? figures.requests / figures.seconds : 0;
+    std::printf("soak: %d clients x %d threads, %lld requests in %.1f s = %.0f requests/s; "
+                "%lld lost to restarts, %lld cancelled; peak RSS %ld KiB; heap %ld -> %ld KiB\n",
+                shape.clients, shape.threadsPerClient, static_cast<long long>(figures.requests),
+                figures.seconds, rate, static_cast<long long>(figures.lostToRestarts),
+                static_cast<long long>(figures.cancelled), figures.peakRssKiB,
+                figures.heapBeforeKiB, figures.heapAfterKiB);
+    ::testing::Test::RecordProperty("requests", static_cast<int>(figures.requests));
+    ::testing::Test::RecordProperty("requestsPerSecond", static_cast<int>(rate));
+    ::testing::Test::RecordProperty("peakRssKiB", static_cast<int>(figures.peakRssKiB));
+    EXPECT_GE(figures.requests, int64_t(shape.requestsPerType) * 9);
+    if (kHeapIsMeasurable) {
+        EXPECT_LE(figures.heapAfterKiB, figures.heapBeforeKiB + kHeapSlackKiB)
+            << "memory is not back to where it started";
+    }
+}
+
+TEST(Soak, ShortLoad) {
+    RunAndReport({/*clients*/ 4, /*threadsPerClient*/ 2, /*requestsPerType*/ 300,
+                  /*restarts*/ 2, /*cancelPercent*/ 5});
+}
+
+TEST(Soak, DISABLED_FullLoad) {
+    RunAndReport({/*clients*/ 16, /*threadsPerClient*/ 8, /*requestsPerType*/ 100000,
+                  /*restarts*/ 2, /*cancelPercent*/ 5});
+}
+
+} // namespace
