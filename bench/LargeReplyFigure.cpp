@@ -67,6 +67,14 @@ QString ShapeText(qint64 bytes, int frames) {
              frames == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(frames));
 }
 
+// Small replies take little time and much of it is noise, so they get more timed runs.
+int TimedRuns(qint64 bytes, int runs) {
+    if (bytes <= 2 * kMb) {
+        return runs * 3;
+    }
+    return bytes <= 30 * kMb ? runs + 2 : runs;
+}
+
 Summary Constant(double value) {
     return {value, value, value, true};
 }
@@ -96,6 +104,7 @@ void LargeReplyFigure::Run() {
 
 bool LargeReplyFigure::Measure(Shape& shape) {
     const qint64 requested = shape.bytes;
+    shape.runs = TimedRuns(requested, m_Settings.largeRuns);
     shape.rows = ReplyCorpus::RowsForBytes(requested);
     const QList<QByteArray> documents = ReplyCorpus::SearchReply(shape.rows, shape.frames);
     shape.bytes = ReplyCorpus::TotalBytes(documents);
@@ -110,16 +119,19 @@ bool LargeReplyFigure::Measure(Shape& shape) {
     const QList<QByteArray> withId = ReplyCorpus::WithId(documents, 1);
     // Small replies get a warm-up run first; a large one warms up within its own pass.
     const bool warmUp = shape.bytes <= 2 * kMb;
-    for (int run = warmUp ? -1 : 0; run < m_Settings.largeRuns; ++run) {
-        std::fprintf(stderr, "[bench] large reply %s: run %d of %d\n",
-                     ShapeText(shape.bytes, shape.frames).toUtf8().constData(), run + 1,
-                     m_Settings.largeRuns);
+    for (int run = warmUp ? -1 : 0; run < shape.runs; ++run) {
+        std::fprintf(stderr, "[bench] large reply %s: %s %d of %d\n",
+                     ShapeText(shape.bytes, shape.frames).toUtf8().constData(),
+                     run < 0 ? "warm-up" : "run", qMax(run + 1, 1), shape.runs);
         Shape scratch = shape;
         if (!MeasureRun(run < 0 ? scratch : shape, withId, plugin, bare)) {
             return false;
         }
     }
     for (int run = 0; run < m_Settings.largeRuns; ++run) {
+        std::fprintf(stderr, "[bench] large reply %s: memory probe %d of %d\n",
+                     ShapeText(shape.bytes, shape.frames).toUtf8().constData(), run + 1,
+                     m_Settings.largeRuns);
         double peakMb = 0;
         double keptMb = 0;
         if (!MemoryProbe::Spawn(requested, shape.frames, &peakMb, &keptMb)) {
@@ -168,8 +180,10 @@ bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies
 
 void LargeReplyFigure::AddShapeRows(const Shape& shape) {
     const QString name = ShapeText(shape.bytes, shape.frames);
-    const QString counts =
-        QStringLiteral("%1 rows x %2 runs").arg(shape.rows).arg(m_Settings.largeRuns);
+    const QString counts = QStringLiteral("%1 rows x %2 runs (memory %3)")
+                               .arg(shape.rows)
+                               .arg(shape.runs)
+                               .arg(m_Settings.largeRuns);
     const QString timing =
         QStringLiteral("request to completion less the first-byte time of the bare AF_UNIX "
                        "client on the same service (median %1 ms; its transfer to the last "
@@ -201,6 +215,6 @@ void LargeReplyFigure::AddGrowthRow(const Shape& small, const Shape& large) {
                                             : QStringLiteral("%1 frames").arg(large.frames)),
                  large.pluginMsPerMb.Summarize(), QStringLiteral("plug-in at the small size"),
                  small.pluginMsPerMb.Summarize(), Target::RatioAtMost(1.5), kMode,
-                 QStringLiteral("%1 runs each").arg(m_Settings.largeRuns),
+                 QStringLiteral("%1 and %2 runs").arg(large.runs).arg(small.runs),
                  QStringLiteral("a cost linear in the size keeps the ratio near 1")});
 }

@@ -25,10 +25,11 @@ private:
         qint64 bytes = 0;
         int rows = 0;
         int frames = 0;
+        int runs = 0;
         SampleSet pluginMs;      // first byte to completion
         SampleSet bareMs;        // the reader pass
-        SampleSet peakMb;        // resident growth at its highest while the reply was taken
-        SampleSet keptMb;        // what was still resident at completion (the results)
+        SampleSet peakMb;        // resident growth at its highest, in a probe process
+        SampleSet keptMb;        // heap the results keep after completion, in a probe process
         SampleSet firstByteMs;   // request to first reply byte, bare AF_UNIX client
         SampleSet transferMs;    // first to last reply byte, bare AF_UNIX client
         SampleSet pluginMsPerMb; // pluginMs per MB of reply

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -36,6 +37,15 @@ double Seconds(const timeval& time) {
 }
 
 } // namespace
+
+int ProcessMeter::UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return QThread::idealThreadCount();
+    }
+    return CPU_COUNT(&set);
+}
 
 double ProcessMeter::CpuSeconds() {
     rusage usage{};

@@ -6,6 +6,8 @@
 // memory and its high-water mark.
 class ProcessMeter {
 public:
+    // The cores this process may run on (fewer than the machine has under an affinity mask).
+    static int UsableCores();
     // User plus system time of every thread of the process, in seconds.
     static double CpuSeconds();
     // Bytes the allocator has handed out and not taken back, over all arenas and mappings.

@@ -57,11 +57,10 @@ void StartupFigure::Run() {
         direct.Size() < static_cast<size_t>(m_Settings.startupClients)) {
         m_Table.AddFailure(QStringLiteral("start-up"), QStringLiteral("a client did not start"));
     }
-    m_Table.Add(
-        {QStringLiteral("3. Start-up, Initialize to init future (ms)"), plugin.Summarize(),
-         QStringLiteral("direct client"), direct.Summarize(), Target::ValueAtMost(100),
-         QStringLiteral("replay, service started per client"),
-         QStringLiteral("%1 fresh clients, one after another").arg(m_Settings.startupClients),
-         QStringLiteral("median, min and max over the clients; the direct client starts "
-                        "the same service, reads its \"ready\" line and connects")});
+    m_Table.Add({QStringLiteral("3. Start-up, Initialize to init future (ms)"), plugin.Summarize(),
+                 QStringLiteral("direct client"), direct.Summarize(), Target::ValueAtMost(100),
+                 QStringLiteral("replay, started per client"),
+                 QStringLiteral("%1 fresh clients").arg(m_Settings.startupClients),
+                 QStringLiteral("median, min and max over the clients; the direct client starts "
+                                "the same service, reads its \"ready\" line and connects")});
 }

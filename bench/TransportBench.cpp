@@ -20,7 +20,6 @@
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
@@ -28,7 +27,7 @@ namespace {
 
 QJsonObject Context(const BenchSettings& settings, double seconds) {
     return {{QStringLiteral("machine"),
-             QJsonObject{{QStringLiteral("cores"), QThread::idealThreadCount()},
+             QJsonObject{{QStringLiteral("cores"), ProcessMeter::UsableCores()},
                          {QStringLiteral("system"), QSysInfo::prettyProductName()},
                          {QStringLiteral("cpu"), QSysInfo::currentCpuArchitecture()}}},
             {QStringLiteral("counts"), settings.ToJson()},
@@ -38,11 +37,15 @@ QJsonObject Context(const BenchSettings& settings, double seconds) {
 void PrintCounts(const BenchSettings& s) {
     std::printf(
         "Counts: %d runs per figure; sequential %d requests; pipelined %d requests with %d in "
-        "flight (1 and %d host threads); start-up %d clients; large replies %d runs per "
-        "size, 1 and %d frames; scale %d clients x %d pending, %d runs. Cores: %d.\n\n",
+        "flight (1 and %d host threads); start-up %d clients; large replies %d runs per size "
+        "and more for small sizes, 1 and %d frames; scale %d clients x %d pending, %d runs. "
+        "Cores: %d.\n",
         s.runs, s.sequentialRequests, s.pipelinedRequests, s.inFlight, s.hostThreads,
         s.startupClients, s.largeRuns, s.replyFrames, s.scaleClients, s.scalePending, s.scaleRuns,
-        QThread::idealThreadCount());
+        ProcessMeter::UsableCores());
+    std::printf("Service mode \"replay\": the stand-in service answers every request from "
+                "pre-built replies and reads only the frame header, so the service is not what "
+                "is measured. Ratio: the plug-in's median over the baseline's.\n\n");
 }
 
 } // namespace

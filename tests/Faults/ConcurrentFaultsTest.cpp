@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+#include <signal.h>
+
 #include <thread>
 
 using namespace TrelTest;
@@ -22,6 +24,7 @@ constexpr int kRequestsPerThread = 40;
 // Far above the ids the module's counter hands out while a test runs.
 constexpr int32_t kHeld = 1000950;
 constexpr int32_t kThief = 1000951;
+constexpr int32_t kHeldLong = 1000952;
 const QByteArray kConnectionLost = "The connection to the indexer service was lost";
 
 // One request of the kind `i` picks, on any host thread.
@@ -100,6 +103,28 @@ TEST_F(ConcurrentFaults, AReplyUnderAnotherClientsIdCompletesNothingOfEither) {
     EXPECT_EQ(held->WaitFor(200), kQelNotComplete);
     Stop(second);
     EXPECT_EQ(Outcome(held.get()), kQelFailed);
+}
+
+// The second client's own service stands by while the first's serves the name; when that
+// standby process ends, the second client's connection (to the first's service) is healthy and
+// must survive: only the standby is started again.
+TEST_F(ConcurrentFaults, TheEndOfAStandbyServiceLeavesAHealthyConnectionAlone) {
+    const QJsonObject script =
+        Script({Rule(QStringLiteral("Slow"),
+                     {Step("delayMs", 300), ReplyStep(QStringLiteral("ActionCompleted"))})});
+    Client& first = StartClient(kIndexerBin, script);
+    Client& second = StartClient(kIndexerBin, script);
+    const qint64 standby = RecordedPid(second.record);
+    ASSERT_NE(standby, 0);
+    QelRef<Trel::ISearchFuture> slow = SendXml(second, kHeldLong, "Slow");
+    ASSERT_TRUE(WaitForFrame(first, kHeldLong)) << "the request is with the serving service";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(standby), SIGTERM), 0);
+    EXPECT_EQ(Outcome(slow.get()), kQelOk) << ErrorText(slow.get()).constData();
+    EXPECT_TRUE(WaitForRelaunch(second, standby)) << "the standby is started again";
+    QelRef<Trel::ISearchFuture> after = GetStats(second);
+    EXPECT_EQ(Outcome(after.get()), kQelOk);
+    EXPECT_EQ(Record(first).connections, 2) << "the second client never had to connect again";
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
@@ -183,7 +182,7 @@ struct SoakLoad::Issued {
     Type type = Type::FindMob;
     int query = 0;
     QString value;       // SetProperty: the value set
-    QStringList allowed; // GetProperty: the values this thread's sets may have left
+    QStringList allowed; // GetProperty: the values set before it that may still be in force
     int32_t id = 0;      // SendXML: the document's own id
     bool cancelled = false;
 };
@@ -227,8 +226,7 @@ private:
             EXPECT_EQ(m_Client->GetIndexStats(i % 2 == 0, out), kQelOk);
             break;
         case Type::GetProperty:
-            issued.allowed = m_MaySet;
-            issued.query = m_Load.m_RestartsDone.load();
+            issued.allowed = m_Sets;
             EXPECT_EQ(m_Client->GetProperty(m_Property.toUtf8().constData(), out), kQelOk);
             break;
         case Type::SetProperty:
@@ -263,18 +261,26 @@ private:
             issued.cancelled = true;
         }
         if (type == Type::SetProperty) {
-            NoteSet(issued);
+            m_Sets.append(issued.value);
         }
         return issued;
     }
 
-    // A set that is cancelled may still reach the service, or not; one that is not cancelled
-    // replaces everything set before it (sets and reads are written in the order they are made).
-    void NoteSet(const Issued& set) {
-        if (!set.cancelled) {
-            m_MaySet.clear();
+    // The property's value may be that of the last set the service confirmed before the read
+    // was made, or of any set made after it and before the read: those were cancelled or lost
+    // with a connection and may or may not have reached the service. Requests of one thread are
+    // checked in the order they were made, so every set before a read is checked before it.
+    void Confirm(const QString& value) {
+        m_Confirmed = value;
+        const int at = m_Sets.indexOf(value);
+        if (at > 0) {
+            m_Sets.erase(m_Sets.begin(), m_Sets.begin() + at);
         }
-        m_MaySet.append(set.value);
+    }
+
+    QStringList SinceLastConfirmed(const QStringList& sets) const {
+        const int at = sets.lastIndexOf(m_Confirmed);
+        return at < 0 ? sets : QStringList(sets.mid(at));
     }
 
     void SetHostBins(Trel::ISearchFuture** out) {
@@ -304,8 +310,8 @@ private:
         ASSERT_EQ(issued.future->WaitFor(kDeadlineMs), kQelOk)
             << "a request of type " << static_cast<int>(issued.type) << " never completed";
         const QelResult code = issued.future->GetResultCode();
-        if (issued.type == Type::SetProperty) {
-            m_SetOutcome[issued.value] = QStringLiteral("%1%2 r%3").arg(code, 0, 16).arg(issued.cancelled ? "c" : "").arg(m_Load.m_RestartsDone.load());
+        if (issued.type == Type::SetProperty && code == kQelOk) {
+            Confirm(issued.value);
         }
         if (code == kQelFailed && ErrorText(issued.future.get()) == kConnectionLost) {
             m_Load.m_Lost.fetch_add(1);
@@ -336,10 +342,10 @@ private:
             ASSERT_EQ(code, kQelOk);
             // A service that restarted since the value was set has forgotten it.
             const QStringList values = PropertyValues(issued.future.get());
+            const QStringList allowed = SinceLastConfirmed(issued.allowed);
             EXPECT_TRUE(values.isEmpty() ||
-                        (values.size() == 1 && issued.allowed.contains(values.first())))
-                << values.join(',').toStdString() << " not in "
-                << issued.allowed.join(',').toStdString() << " thread " << m_Index << " got:" << m_SetOutcome.value(values.value(0)).toStdString() << " allowed:" << m_SetOutcome.value(issued.allowed.value(0)).toStdString() << " get issued at restarts " << issued.query;
+                        (values.size() == 1 && allowed.contains(values.first())))
+                << values.join(',').toStdString() << " not in " << allowed.join(',').toStdString();
             break;
         }
         case Type::SendAction:
@@ -367,8 +373,8 @@ private:
     int m_Requests;
     std::minstd_rand m_Random;
     QString m_Property;
-    QStringList m_MaySet;
-    QHash<QString, QString> m_SetOutcome;
+    QStringList m_Sets;  // values set, from the last confirmed one on
+    QString m_Confirmed; // the value of the last set the service confirmed
 };
 
 SoakLoad::SoakLoad(const Shape& shape) : m_Shape(shape) {

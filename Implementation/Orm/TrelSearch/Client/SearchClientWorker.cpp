@@ -425,8 +425,9 @@ void SearchClientWorker::FailUnsettledInit() {
 }
 
 void SearchClientWorker::CompleteStopFuture() {
-    // Taken out rather than copied: a host that sees the stop complete may at once ask whether
-    // the module can unload, and the worker must not still hold the future then.
+    // Taken out rather than copied, so the worker's reference ends with this call: a host that
+    // sees the stop complete may at once ask whether the module can unload. (For the moment
+    // between the signal and the release it still counts; hosts retry the question briefly.)
     QelRef<Trel::ISearchFuture> stopFuture;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
@@ -629,9 +630,12 @@ void SearchClientWorker::ScheduleRelaunch() {
 }
 
 void SearchClientWorker::slotAppRelaunch() {
-    // Every relaunch waits its delay, whichever of the process's end and the socket's drop is
-    // reported first, so a service that keeps failing is not restarted in a tight loop.
-    if (m_Connected) {
+    // Our own process has ended. A connection that is still up may lead to another client's
+    // service, which serves the name while ours stands by; it is kept, as the socket notices
+    // by itself the end of whatever service it leads to. Every relaunch waits its delay,
+    // whichever of the process's end and the socket's drop is reported first, so a service that
+    // keeps failing is not restarted in a tight loop.
+    if (m_Connected && m_Socket->state() != QLocalSocket::ConnectedState) {
         DropConnection();
         return;
     }
@@ -641,6 +645,15 @@ void SearchClientWorker::slotAppRelaunch() {
 }
 
 void SearchClientWorker::RelaunchNow() {
+    if (m_Connected && m_Launcher) {
+        // Connected meanwhile (to the service that serves the name): only our own process is
+        // started again, to stand by; its announcement finds the socket connected.
+        m_Launcher->Launch();
+        if (!m_Launcher->isAppRunning()) {
+            ScheduleRelaunch();
+        }
+        return;
+    }
     m_Connected = false;
     m_Launched = false;
     if (!m_Launcher) {
