@@ -43,9 +43,8 @@ protected:
     }
 };
 
-// Every successful wait gives back more permits than it took, up to a bound (so a future waited
-// on without end never overflows the count); past the bound waits still succeed and a reset
-// still clears every permit.
+// A future waited on and signalled without end stays complete (its permit count is bounded, so it
+// never overflows), and a reset still clears every permit.
 TEST_F(FutureLatch, StaysCompletePastThePermitBoundAndStillResets) {
     m_Completor->SignalCompletion();
     for (int i = 0; i < 400000; ++i) {
