@@ -44,13 +44,18 @@ TEST_F(WorkerQueue, AFrameIsTheHeaderThenTheDocumentExactly) {
 }
 
 TEST_F(WorkerQueue, ADuplicateIdKeepsTheFirstRequest) {
-    StartClient(kIndexerBin, Script({}));
+    // The first request's reply is held back, so it is surely still pending when the second
+    // arrives under its id, however slowly this thread runs.
+    StartClient(kIndexerBin, Script({Rule(QStringLiteral("GetStats"),
+                                          {QJsonObject{{QStringLiteral("delayMs"), 1000}},
+                                           QJsonObject{{QStringLiteral("reply"),
+                                                        QStringLiteral("ActionCompleted")}}})}));
     QelRef<Trel::ISearchFuture> first = SendXml(77, "GetStats");
     QelRef<Trel::ISearchFuture> second = SendXml(77, "GetStatsUpdate");
     // The second could never be reached by a reply, so it is refused at once, unsent.
     EXPECT_EQ(Outcome(second.get()), kQelInvalidArgument);
     EXPECT_EQ(Outcome(first.get()), kQelOk);
-    QelRef<Trel::ISearchFuture> after = SendXml(78, "GetStats");
+    QelRef<Trel::ISearchFuture> after = SendXml(78, "GetStatsUpdate");
     EXPECT_EQ(Outcome(after.get()), kQelOk);
     const ServiceRecord record = Record();
     ASSERT_EQ(record.frames.size(), 2);
