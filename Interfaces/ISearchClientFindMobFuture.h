@@ -10,9 +10,9 @@ constexpr QelUID IID_ISearchClientFindMobFuture = {
 
 class ISearchClientFindMobFuture : public IQelUnknown {
 public:
-    virtual QelResult GetResultCount(uint32_t* count) = 0;                           // 3
+    virtual QelResult GetResultCount(uint32_t* count) = 0;                                   // 3
     virtual QelResult GetResult(uint32_t index, uint16_t* kind, IQelHostString** value) = 0; // 4
-    virtual QelResult GetQuery(IQelHostString** query) = 0;                          // 5
+    virtual QelResult GetQuery(IQelHostString** query) = 0;                                  // 5
 
 protected:
     ~ISearchClientFindMobFuture() = default;

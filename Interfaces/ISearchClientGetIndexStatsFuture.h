@@ -9,9 +9,9 @@ constexpr QelUID IID_ISearchClientGetIndexStatsFuture = {
 
 class ISearchClientGetIndexStatsFuture : public IQelUnknown {
 public:
-    virtual QelResult GetBinCount(uint32_t* count) = 0;                             // 3
+    virtual QelResult GetBinCount(uint32_t* count) = 0; // 3
     virtual QelResult GetBinStats(uint32_t index, const char16_t** binName, uint32_t* numAudio,
-                                  uint32_t* numIndexed) = 0;                        // 4
+                                  uint32_t* numIndexed) = 0; // 4
 
 protected:
     ~ISearchClientGetIndexStatsFuture() = default;

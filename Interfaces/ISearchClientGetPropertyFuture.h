@@ -10,9 +10,9 @@ constexpr QelUID IID_ISearchClientGetPropertyFuture = {
 
 class ISearchClientGetPropertyFuture : public IQelUnknown {
 public:
-    virtual QelResult GetValueCount(uint32_t* count) = 0;                           // 3
-    virtual QelResult GetValue(IQelHostString** value, int32_t index) = 0;          // 4
-    virtual QelResult GetPropertyName(IQelHostString** name) = 0;                   // 5
+    virtual QelResult GetValueCount(uint32_t* count) = 0;                  // 3
+    virtual QelResult GetValue(IQelHostString** value, int32_t index) = 0; // 4
+    virtual QelResult GetPropertyName(IQelHostString** name) = 0;          // 5
 
 protected:
     ~ISearchClientGetPropertyFuture() = default;

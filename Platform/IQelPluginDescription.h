@@ -2,10 +2,10 @@
 
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID CLSID_QelPluginDescription = {0x6F8508AE, 0x7295, 0x11D6,
-                                               {0x89, 0x52, 0x00, 0x30, 0x65, 0x8A, 0x65, 0x04}};
-constexpr QelUID IID_IQelPluginDescription = {0x00EEF015, 0x7FD0, 0x11D6,
-                                              {0x84, 0x85, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+constexpr QelUID CLSID_QelPluginDescription = {
+    0x6F8508AE, 0x7295, 0x11D6, {0x89, 0x52, 0x00, 0x30, 0x65, 0x8A, 0x65, 0x04}};
+constexpr QelUID IID_IQelPluginDescription = {
+    0x00EEF015, 0x7FD0, 0x11D6, {0x84, 0x85, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
 
 // A host object that the plug-in fills with its description. The plug-in calls slots 3 and 6;
 // slots 4 and 5 are the host's readers.
@@ -25,8 +25,7 @@ public:
     // Slot 6.
     virtual QelResult DefinePlugin(const QelUID& pluginId, uint32_t first, uint32_t second,
                                    const char16_t* name, const QelUID& vendorId,
-                                   const char16_t* vendorName, uint32_t third,
-                                   uint32_t fourth) = 0;
+                                   const char16_t* vendorName, uint32_t third, uint32_t fourth) = 0;
 
 protected:
     ~IQelPluginDescription() = default;

@@ -8,8 +8,8 @@
 CQelClassFactory::CQelClassFactory(QelCreateInstanceFn creator)
     : CQelUnknown(nullptr), m_Creator(creator) {}
 
-QelResult CQelClassFactory::CreateInstance(IQelUnknown* host, IQelUnknown* outer,
-                                           const QelUID& iid, void** out) {
+QelResult CQelClassFactory::CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                                           void** out) {
     if (!m_Creator) {
         return kQelUnexpected;
     }

@@ -8,9 +8,13 @@ QelResult CQelUnknown::PrivateUnknown::QueryInterface(const QelUID& iid, void** 
     return m_Owner->InternalQueryInterface(iid, out);
 }
 
-uint32_t CQelUnknown::PrivateUnknown::AddRef() { return m_Owner->InternalAddRef(); }
+uint32_t CQelUnknown::PrivateUnknown::AddRef() {
+    return m_Owner->InternalAddRef();
+}
 
-uint32_t CQelUnknown::PrivateUnknown::Release() { return m_Owner->InternalRelease(); }
+uint32_t CQelUnknown::PrivateUnknown::Release() {
+    return m_Owner->InternalRelease();
+}
 
 CQelUnknown::CQelUnknown() : CQelUnknown(nullptr) {}
 
@@ -19,9 +23,13 @@ CQelUnknown::CQelUnknown(IQelUnknown* outer)
     IncrementObjectCount();
 }
 
-CQelUnknown::~CQelUnknown() { DecrementObjectCount(); }
+CQelUnknown::~CQelUnknown() {
+    DecrementObjectCount();
+}
 
-QelResult CQelUnknown::InitializeInstance(IQelUnknown*) { return kQelOk; }
+QelResult CQelUnknown::InitializeInstance(IQelUnknown*) {
+    return kQelOk;
+}
 
 void CQelUnknown::FinalRelease() {}
 
@@ -43,7 +51,9 @@ QelResult CQelUnknown::InternalQueryInterface(const QelUID& iid, void** out) {
     return kQelNoInterface;
 }
 
-uint32_t CQelUnknown::InternalAddRef() { return m_RefCount.fetch_add(1) + 1; }
+uint32_t CQelUnknown::InternalAddRef() {
+    return m_RefCount.fetch_add(1) + 1;
+}
 
 uint32_t CQelUnknown::InternalRelease() {
     const uint32_t count = m_RefCount.fetch_sub(1) - 1;

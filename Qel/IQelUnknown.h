@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-constexpr QelUID IID_IQelUnknown = {0x00000000, 0x0000, 0x0000,
-                                    {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr QelUID IID_IQelUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // The base of every interface. Slot order is part of the host ABI: QueryInterface, AddRef,
 // Release. The destructor is protected and non-virtual so it takes no slot; objects are only
@@ -27,5 +27,9 @@ protected:
     QelResult QueryInterface(const QelUID& iid, void** out) override {                             \
         return m_ControllingUnknown->QueryInterface(iid, out);                                     \
     }                                                                                              \
-    uint32_t AddRef() override { return m_ControllingUnknown->AddRef(); }                          \
-    uint32_t Release() override { return m_ControllingUnknown->Release(); }
+    uint32_t AddRef() override {                                                                   \
+        return m_ControllingUnknown->AddRef();                                                     \
+    }                                                                                              \
+    uint32_t Release() override {                                                                  \
+        return m_ControllingUnknown->Release();                                                    \
+    }

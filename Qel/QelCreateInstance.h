@@ -7,8 +7,8 @@
 #include <typeinfo>
 
 // Signature shared by every creator function of the plug-in.
-using QelCreateInstanceFn = QelResult (*)(IQelUnknown* host, IQelUnknown* outer,
-                                          const QelUID& iid, void** out);
+using QelCreateInstanceFn = QelResult (*)(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
+                                          void** out);
 
 // The one creation pattern behind every creator: allocate without throwing, construct with the
 // outer unknown (classes that are never aggregated ignore it), hold a reference while

@@ -57,13 +57,21 @@ LiveClass* FindOrRegister(const std::type_info& type, const char* className) {
 
 } // namespace
 
-void IncrementObjectCount() { g_ObjectCount.fetch_add(1, std::memory_order_seq_cst); }
+void IncrementObjectCount() {
+    g_ObjectCount.fetch_add(1, std::memory_order_seq_cst);
+}
 
-void DecrementObjectCount() { g_ObjectCount.fetch_sub(1, std::memory_order_seq_cst); }
+void DecrementObjectCount() {
+    g_ObjectCount.fetch_sub(1, std::memory_order_seq_cst);
+}
 
-uint32_t GetObjectCount() { return g_ObjectCount.load(std::memory_order_seq_cst); }
+uint32_t GetObjectCount() {
+    return g_ObjectCount.load(std::memory_order_seq_cst);
+}
 
-uint32_t NextRequestId() { return g_RequestId.fetch_add(1, std::memory_order_seq_cst) + 1; }
+uint32_t NextRequestId() {
+    return g_RequestId.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
 
 namespace QelLiveObjects {
 

@@ -48,8 +48,7 @@ public:
     T* detach() { return std::exchange(m_Ptr, nullptr); }
 
     // QueryInterface into a new holder; `result` (if given) receives the lookup's code.
-    template <class U>
-    QelRef<U> query(const QelUID& iid, QelResult* result = nullptr) const {
+    template <class U> QelRef<U> query(const QelUID& iid, QelResult* result = nullptr) const {
         QelRef<U> other;
         QelResult r = kQelNullPointer;
         if (m_Ptr) {

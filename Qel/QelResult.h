@@ -5,7 +5,9 @@
 // A 32-bit result code: negative is failure, zero or positive is success.
 using QelResult = int32_t;
 
-constexpr QelResult QelCode(uint32_t bits) { return static_cast<QelResult>(bits); }
+constexpr QelResult QelCode(uint32_t bits) {
+    return static_cast<QelResult>(bits);
+}
 
 constexpr QelResult kQelOk = 0;
 constexpr QelResult kQelNoReplyLeft = 1;
@@ -25,5 +27,9 @@ constexpr QelResult kQelAlreadyInitialized = QelCode(0xA0000066u);
 constexpr QelResult kQelNotComplete = QelCode(0xA0000067u);
 constexpr QelResult kQelNoHostUnknown = QelCode(0xA0000068u);
 
-constexpr bool QelFailed(QelResult r) { return r < 0; }
-constexpr bool QelSucceeded(QelResult r) { return r >= 0; }
+constexpr bool QelFailed(QelResult r) {
+    return r < 0;
+}
+constexpr bool QelSucceeded(QelResult r) {
+    return r >= 0;
+}

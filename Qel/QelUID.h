@@ -26,7 +26,9 @@ constexpr bool operator==(const QelUID& a, const QelUID& b) {
     return true;
 }
 
-constexpr bool operator!=(const QelUID& a, const QelUID& b) { return !(a == b); }
+constexpr bool operator!=(const QelUID& a, const QelUID& b) {
+    return !(a == b);
+}
 
 // Text form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, upper-case hexadecimal.
 std::string QelUIDToString(const QelUID& uid);

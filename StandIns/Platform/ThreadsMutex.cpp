@@ -35,10 +35,16 @@ void Mutex::Unlock() {
     }
 }
 
-const char* Mutex::Name() const { return m_Impl->name.c_str(); }
+const char* Mutex::Name() const {
+    return m_Impl->name.c_str();
+}
 
-MutexTenure::MutexTenure(Mutex& mutex, const char*) : m_Mutex(mutex) { m_Mutex.Lock(); }
+MutexTenure::MutexTenure(Mutex& mutex, const char*) : m_Mutex(mutex) {
+    m_Mutex.Lock();
+}
 
-MutexTenure::~MutexTenure() { m_Mutex.Unlock(); }
+MutexTenure::~MutexTenure() {
+    m_Mutex.Unlock();
+}
 
 } // namespace Threads

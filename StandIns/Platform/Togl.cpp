@@ -27,7 +27,9 @@ QSet<QByteArray>& OnToggles() {
 
 extern "C" {
 
-bool Togl_IsInitialized() { return g_Initialized.load(); }
+bool Togl_IsInitialized() {
+    return g_Initialized.load();
+}
 
 bool Togl_GetToggle(const char* path) {
     if (!path) {
@@ -37,7 +39,9 @@ bool Togl_GetToggle(const char* path) {
     return OnToggles().contains(QByteArray(path));
 }
 
-void Togl_Initialize() { g_Initialized.store(true); }
+void Togl_Initialize() {
+    g_Initialized.store(true);
+}
 
 void Togl_SetToggle(const char* path, bool on) {
     if (!path) {

@@ -10,8 +10,8 @@ struct SearchClientTimings {
     int relaunchAfterLateDropMs = 10000;  // drop at least earlyDropWindowMs after the launch
     int relaunchAfterEarlyDropMs = 60000; // drop sooner than that
     int earlyDropWindowMs = 30000;
-    int checkSocketMs = 120000;           // socket check chain
-    int stopWaitMs = 10000;               // how long releasing a running client waits
+    int checkSocketMs = 120000; // socket check chain
+    int stopWaitMs = 10000;     // how long releasing a running client waits
 };
 
 SearchClientTimings GetSearchClientTimings();
