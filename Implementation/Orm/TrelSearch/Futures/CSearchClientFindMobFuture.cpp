@@ -38,28 +38,13 @@ QelResult CSearchClientFindMobFuture::InitializeInstance(IQelUnknown* host) {
 }
 
 QelResult CSearchClientFindMobFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchClientFindMobFuture) {
-        return HandOut(static_cast<Trel::ISearchClientFindMobFuture*>(this), out);
-    }
-    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
-        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
-    }
-    return QueryFutureOrUnknown(*this, iid, out);
+    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientFindMobFuture*>(this),
+                            Trel::IID_ISearchClientFindMobFuture,
+                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
 }
 
 QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) {
-    if (!count) {
-        return kQelInvalidArgument;
-    }
-    const QelResult readable = CheckHostThenCompletion();
-    if (QelFailed(readable)) {
-        return readable;
-    }
-    *count = static_cast<uint32_t>(m_Results.size());
-    return kQelOk;
+    return CountWhenComplete(count, static_cast<size_t>(m_Results.size()));
 }
 
 QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,

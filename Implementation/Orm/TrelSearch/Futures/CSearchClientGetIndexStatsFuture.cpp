@@ -39,28 +39,13 @@ QelResult CSearchClientGetIndexStatsFuture::InitializeInstance(IQelUnknown* host
 }
 
 QelResult CSearchClientGetIndexStatsFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchClientGetIndexStatsFuture) {
-        return HandOut(static_cast<Trel::ISearchClientGetIndexStatsFuture*>(this), out);
-    }
-    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
-        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
-    }
-    return QueryFutureOrUnknown(*this, iid, out);
+    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientGetIndexStatsFuture*>(this),
+                            Trel::IID_ISearchClientGetIndexStatsFuture,
+                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
 }
 
 QelResult CSearchClientGetIndexStatsFuture::GetBinCount(uint32_t* count) {
-    if (!count) {
-        return kQelInvalidArgument;
-    }
-    const QelResult readable = CheckHostThenCompletion();
-    if (QelFailed(readable)) {
-        return readable;
-    }
-    *count = static_cast<uint32_t>(m_BinStats.size());
-    return kQelOk;
+    return CountWhenComplete(count, static_cast<size_t>(m_BinStats.size()));
 }
 
 QelResult CSearchClientGetIndexStatsFuture::GetBinStats(uint32_t index, const char16_t** binName,

@@ -17,16 +17,9 @@ QelResult CSearchClientGetPropertyFuture::InitializeInstance(IQelUnknown* host) 
 }
 
 QelResult CSearchClientGetPropertyFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchClientGetPropertyFuture) {
-        return HandOut(static_cast<Trel::ISearchClientGetPropertyFuture*>(this), out);
-    }
-    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
-        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
-    }
-    return QueryFutureOrUnknown(*this, iid, out);
+    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientGetPropertyFuture*>(this),
+                            Trel::IID_ISearchClientGetPropertyFuture,
+                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
 }
 
 // Pending until complete, although GetValue answers earlier: the count of a growing list means

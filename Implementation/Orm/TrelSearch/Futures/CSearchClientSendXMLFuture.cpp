@@ -12,16 +12,9 @@ QelResult CSearchClientSendXMLFuture::InitializeInstance(IQelUnknown* host) {
 }
 
 QelResult CSearchClientSendXMLFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchClientSendXMLFuture) {
-        return HandOut(static_cast<Trel::ISearchClientSendXMLFuture*>(this), out);
-    }
-    if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
-        return HandOut(static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), out);
-    }
-    return QueryFutureOrUnknown(*this, iid, out);
+    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientSendXMLFuture*>(this),
+                            Trel::IID_ISearchClientSendXMLFuture,
+                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
 }
 
 QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {

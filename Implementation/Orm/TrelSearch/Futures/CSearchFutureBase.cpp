@@ -229,6 +229,18 @@ QelResult CSearchFutureBase::KeepHostUnknown(IQelUnknown* host) {
     return kQelOk;
 }
 
+QelResult CSearchFutureBase::CountWhenComplete(uint32_t* count, size_t size) {
+    if (!count) {
+        return kQelInvalidArgument;
+    }
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    *count = static_cast<uint32_t>(size);
+    return kQelOk;
+}
+
 QelResult CSearchFutureBase::QueryFutureOrUnknown(CQelUnknown& component, const QelUID& iid,
                                                   void** out) {
     const QelResult lookup = QueryFutureInterface(iid, out);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Platform/Threads/Mutex.h"
@@ -77,6 +78,29 @@ protected:
     QelResult KeepHostUnknown(IQelUnknown* host);
     // The tail of every future class's lookup: the future UIDs, then the component base.
     QelResult QueryFutureOrUnknown(CQelUnknown& component, const QelUID& iid, void** out);
+    // The lookup of every typed future: its typed interface, the XML completor, then the tail.
+    template <class Typed>
+    QelResult QueryTypedFuture(CQelUnknown& component, Typed* typed, const QelUID& typedIid,
+                               Trel::ISearchClientSetXMLFutureCompletor* completor,
+                               const QelUID& iid, void** out) {
+        if (!out) {
+            return kQelInvalidArgument;
+        }
+        IQelUnknown* answer = nullptr;
+        if (iid == typedIid) {
+            answer = typed;
+        } else if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
+            answer = completor;
+        } else {
+            return QueryFutureOrUnknown(component, iid, out);
+        }
+        *out = answer;
+        answer->AddRef();
+        return kQelOk;
+    }
+    // A count accessor of a payload published by completion: null, host and pending checks,
+    // then the count.
+    QelResult CountWhenComplete(uint32_t* count, size_t size);
 
     IQelUnknown* HostUnknown() const { return m_HostUnknown.get(); }
     bool IsComplete();
