@@ -109,6 +109,21 @@ QString ReplyResultAction(const QByteArray& reply) {
     return reader.attributes().value(kActionAttribute).toString();
 }
 
+// The initialisation future's completor: a failed lookup is a programming error and throws its
+// code; no future, or a lookup that succeeds without a pointer, gives none.
+QelRef<Trel::ISearchFutureCompletor> InitCompletorOf(Trel::ISearchFuture* initFuture) {
+    QelRef<Trel::ISearchFutureCompletor> completor;
+    if (!initFuture) {
+        return completor;
+    }
+    const QelResult lookup =
+        initFuture->QueryInterface(Trel::IID_ISearchFutureCompletor, completor.putVoid());
+    if (QelFailed(lookup)) {
+        throw lookup;
+    }
+    return completor;
+}
+
 } // namespace
 
 SearchClientWorker::SearchClientWorker(std::shared_ptr<SearchClientLink> client,
@@ -447,15 +462,7 @@ void SearchClientWorker::CompleteStopFuture() {
 // --- launch and supervision -------------------------------------------------------------------
 
 void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
-    if (!initFuture) {
-        return;
-    }
-    QelRef<Trel::ISearchFutureCompletor> completor;
-    const QelResult lookup =
-        initFuture->QueryInterface(Trel::IID_ISearchFutureCompletor, completor.putVoid());
-    if (QelFailed(lookup)) {
-        throw lookup;
-    }
+    QelRef<Trel::ISearchFutureCompletor> completor = InitCompletorOf(initFuture);
     if (!completor) {
         return;
     }
@@ -552,15 +559,7 @@ QelRef<Trel::ISearchFuture> SearchClientWorker::TakeInitFuture() {
 }
 
 void SearchClientWorker::CompleteInitAtConnection(Trel::ISearchFuture* initFuture) {
-    if (!initFuture) {
-        return;
-    }
-    QelRef<Trel::ISearchFutureCompletor> completor;
-    const QelResult lookup =
-        initFuture->QueryInterface(Trel::IID_ISearchFutureCompletor, completor.putVoid());
-    if (QelFailed(lookup)) {
-        throw lookup;
-    }
+    QelRef<Trel::ISearchFutureCompletor> completor = InitCompletorOf(initFuture);
     if (!completor) {
         return;
     }
