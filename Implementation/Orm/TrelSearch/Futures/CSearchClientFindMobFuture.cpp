@@ -96,24 +96,8 @@ QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t leng
         return kQelInvalidArgument;
     }
     ReplyReader reply(xml, length);
-    while (!reply.AtEnd()) {
-        if (!reply.NextResult()) {
-            break;
-        }
-        switch (reply.Action()) {
-        case ReplyAction::Error:
-            SetResultCode(static_cast<uint32_t>(kQelFailed));
-            break;
-        case ReplyAction::Completed:
-        case ReplyAction::PartialResult:
-            ScanColumnsAndRows(reply.Xml());
-            SetResultCode(kQelOk);
-            break;
-        case ReplyAction::Missing:
-        case ReplyAction::Other:
-            break;
-        }
-    }
+    // The binpath column id carries over from one reply of the request to the next.
+    ReadResultPasses(reply, true, [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
     return kQelOk;
 }
 

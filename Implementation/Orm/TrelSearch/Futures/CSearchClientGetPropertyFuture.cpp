@@ -93,24 +93,7 @@ QelResult CSearchClientGetPropertyFuture::SetReplyXML(const char* xml, uint32_t 
         return kQelInvalidArgument;
     }
     ReplyReader reply(xml, length);
-    while (!reply.AtEnd()) {
-        if (!reply.NextResult()) {
-            break;
-        }
-        switch (reply.Action()) {
-        case ReplyAction::Error:
-            SetResultCode(static_cast<uint32_t>(kQelFailed));
-            break;
-        case ReplyAction::Completed:
-            ReadValues(reply.Xml());
-            SetResultCode(kQelOk);
-            break;
-        case ReplyAction::Missing:
-        case ReplyAction::PartialResult:
-        case ReplyAction::Other:
-            break;
-        }
-    }
+    ReadResultPasses(reply, false, [this](QXmlStreamReader& reader) { ReadValues(reader); });
     return kQelOk;
 }
 

@@ -1,6 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
 
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Qel/QelModule.h"
 
 namespace TrelImpl {
@@ -227,6 +228,21 @@ QelResult CSearchFutureBase::KeepHostUnknown(IQelUnknown* host) {
     }
     m_HostUnknown = QelRef<IQelUnknown>(host);
     return kQelOk;
+}
+
+void CSearchFutureBase::ReadResultPasses(
+    ReplyReader& reply, bool partialCounts,
+    const std::function<void(QXmlStreamReader&)>& readPayload) {
+    while (!reply.AtEnd() && reply.NextResult()) {
+        const ReplyAction action = reply.Action();
+        if (action == ReplyAction::Error) {
+            SetResultCode(static_cast<uint32_t>(kQelFailed));
+        } else if (action == ReplyAction::Completed ||
+                   (partialCounts && action == ReplyAction::PartialResult)) {
+            readPayload(reply.Xml());
+            SetResultCode(kQelOk);
+        }
+    }
 }
 
 QelResult CSearchFutureBase::CountWhenComplete(uint32_t* count, size_t size) {

@@ -13,8 +13,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+
+class QXmlStreamReader;
 
 namespace TrelImpl {
+
+class ReplyReader;
 
 // The state and outcome of one request: the future side that hosts wait on and read, and the
 // completor side through which the worker completes it. Abstract: the concrete class supplies
@@ -98,6 +103,12 @@ protected:
         answer->AddRef();
         return kQelOk;
     }
+    // The passes over a reply for the parsers that read from its root on: for each
+    // "ZentSearchReply" and its "Result", "Error" sets 0x80000008, "ActionCompleted" (and
+    // "ActionPartialResult" when `partialCounts`) has its payload read and sets 0, anything else
+    // changes nothing.
+    void ReadResultPasses(ReplyReader& reply, bool partialCounts,
+                          const std::function<void(QXmlStreamReader&)>& readPayload);
     // A count accessor of a payload published by completion: null, host and pending checks,
     // then the count.
     QelResult CountWhenComplete(uint32_t* count, size_t size);
