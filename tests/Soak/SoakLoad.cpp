@@ -1,5 +1,7 @@
 #include "tests/Soak/SoakLoad.h"
 
+#include "tests/Soak/SoakChaos.h"
+
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
@@ -44,6 +46,8 @@ constexpr size_t kWindow = 24;
 constexpr int kBins = 3;
 constexpr int kClipsPerBin = 40;
 const QByteArray kConnectionLost = "The connection to the indexer service was lost";
+// The other failures a fault in the service may cause; anything else is a wrong answer.
+const QByteArray kFaultTexts[] = {kConnectionLost};
 const char* const kQueries[] = {"market", "bell", "clip 1", "", "smith"};
 constexpr int kQueryCount = int(sizeof kQueries / sizeof kQueries[0]);
 
@@ -156,6 +160,21 @@ long HeapInUseKiB() {
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
+int EntriesIn(const char* folder) {
+    return static_cast<int>(QDir(QString::fromLatin1(folder))
+                                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                                .size());
+}
+
+bool IsFaultText(const QByteArray& text) {
+    for (const QByteArray& known : kFaultTexts) {
+        if (text == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
@@ -174,6 +193,13 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
 struct SoakLoad::Golden {
     QStringList found[kQueryCount];
     QStringList stats;
+};
+
+// A completed request and the outcome it had when its wait returned.
+struct SoakLoad::Settled {
+    QelRef<Trel::ISearchFuture> future;
+    QelResult code;
+    QByteArray error;
 };
 
 // One request in flight and what its outcome must be.
@@ -198,7 +224,7 @@ public:
 
     void Run() {
         std::deque<Issued> window;
-        for (int i = 0; i < m_Requests; ++i) {
+        for (int i = 0; i < m_Requests || !m_Load.EnoughFaults(); ++i) {
             window.push_back(Issue(static_cast<Type>((i + m_Index) % kTypes), i));
             m_Load.Restart();
             if (window.size() > kWindow) {
@@ -310,12 +336,21 @@ private:
         ASSERT_EQ(issued.future->WaitFor(kDeadlineMs), kQelOk)
             << "a request of type " << static_cast<int>(issued.type) << " never completed";
         const QelResult code = issued.future->GetResultCode();
+        const QByteArray error = ErrorText(issued.future.get());
+        if (m_Load.m_Shape.chaos) {
+            std::lock_guard<std::mutex> lock(m_Load.m_SettledMutex);
+            m_Load.m_Settled.push_back({issued.future, code, error});
+        }
         if (issued.type == Type::SetProperty && code == kQelOk) {
             Confirm(issued.value);
         }
-        if (code == kQelFailed && ErrorText(issued.future.get()) == kConnectionLost) {
+        if (code == kQelFailed && IsFaultText(error)) {
             m_Load.m_Lost.fetch_add(1);
+            m_Load.m_FailedClearly.fetch_add(1);
             return;
+        }
+        if (QelSucceeded(code)) {
+            m_Load.m_Succeeded.fetch_add(1);
         }
         if (issued.cancelled) {
             // Completed by the cancellation itself or by its next reply, or answered in full
@@ -383,6 +418,10 @@ SoakLoad::SoakLoad(const Shape& shape) : m_Shape(shape) {
     timings.relaunchAfterLateDropMs = 50;
     timings.relaunchAfterEarlyDropMs = 50;
     timings.stopWaitMs = kDeadlineMs;
+    if (shape.chaos) {
+        // A service that ran this long before it was killed counts as one that worked.
+        timings.earlyDropWindowMs = 200;
+    }
     TrelImpl::SetSearchClientTimings(timings);
 }
 
@@ -390,20 +429,46 @@ SoakLoad::~SoakLoad() = default;
 
 SoakLoad::Figures SoakLoad::Run() {
     Figures figures;
-    figures.heapBeforeKiB = HeapInUseKiB();
     m_Host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
     WriteProject();
+    WarmUp();
+    figures.heapBeforeKiB = HeapInUseKiB();
+    const int threadsBefore = EntriesIn("/proc/self/task");
+    const int descriptorsBefore = EntriesIn("/proc/self/fd");
     StartClients();
     LearnGolden();
     QElapsedTimer elapsed;
     elapsed.start();
+    SoakChaos chaos([this](unsigned pick) { Cut(pick); }, m_Shape.maxStopMs,
+                    static_cast<unsigned>(m_Shape.clients * 131 + m_Shape.requestsPerType));
+    if (m_Shape.chaos) {
+        chaos.Start();
+    }
+    if (m_Shape.chaos) {
+        m_FaultCount = [&chaos] {
+            const SoakChaos::Counts counts = chaos.Injected();
+            return counts.kills + counts.stops + counts.cuts;
+        };
+    }
     RunHostThreads();
+    chaos.Stop();
+    m_FaultCount = nullptr;
     figures.seconds = elapsed.elapsed() / 1000.0;
     figures.requests = m_Issued.load();
     figures.lostToRestarts = m_Lost.load();
     figures.cancelled = m_Cancelled.load();
+    figures.succeeded = m_Succeeded.load();
+    figures.failedClearly = m_FailedClearly.load();
+    const SoakChaos::Counts injected = chaos.Injected();
+    figures.kills = injected.kills;
+    figures.stops = injected.stops;
+    figures.cuts = injected.cuts;
     EXPECT_EQ(m_RestartsDone.load(), m_Shape.restarts);
+    CheckSettled();
     StopClients();
+    CheckSettled();
+    m_Settled.clear();
+    m_CutFutures.clear();
     for (const QelRef<Trel::ISearchFuture>& restart : m_RestartFutures) {
         EXPECT_EQ(restart->CheckCompletion(), kQelOk) << "a restart request never completed";
     }
@@ -412,6 +477,12 @@ SoakLoad::Figures SoakLoad::Run() {
     EXPECT_TRUE(WaitUntil([this] { return QelCanUnloadNow(m_Host.get()) == kQelOk; }, kDeadlineMs))
         << GetObjectCount() << " components alive";
     m_Host.reset();
+    EXPECT_TRUE(WaitUntil([] { return SoakChaos::ServicePids().empty(); }, kDeadlineMs))
+        << SoakChaos::ServicePids().size() << " service processes left";
+    EXPECT_TRUE(WaitUntil([threadsBefore] { return EntriesIn("/proc/self/task") <= threadsBefore; },
+                          kDeadlineMs))
+        << EntriesIn("/proc/self/task") - threadsBefore << " threads left";
+    EXPECT_LE(EntriesIn("/proc/self/fd"), descriptorsBefore) << "descriptors left";
     figures.peakRssKiB = StatusKiB("VmHWM:");
     figures.heapAfterKiB = HeapInUseKiB();
     return figures;
@@ -436,11 +507,41 @@ void SoakLoad::WriteProject() {
     }
     const QJsonObject script{
         {QStringLiteral("rules"),
-         QJsonArray{QJsonObject{
-             {QStringLiteral("action"), QStringLiteral("Restart")},
-             {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("exit"), 0}}}}}}},
+         QJsonArray{
+             QJsonObject{
+                 {QStringLiteral("action"), QStringLiteral("Restart")},
+                 {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("exit"), 0}}}}},
+             // A reply frame that announces more than it brings, then the connection closes.
+             QJsonObject{{QStringLiteral("action"), QStringLiteral("ChaosCut")},
+                         {QStringLiteral("steps"),
+                          QJsonArray{QJsonObject{{QStringLiteral("rawHeader"),
+                                                  QJsonObject{{QStringLiteral("id"), 0},
+                                                              {QStringLiteral("length"), 4096}}},
+                                                 {QStringLiteral("then"),
+                                                  QStringLiteral("<?xml version=\"1.0\"")}},
+                                     QJsonObject{{QStringLiteral("close"), true}}}}}}},
         {QStringLiteral("otherwise"), QStringLiteral("index")}};
     m_Script = WriteServiceScript(script);
+}
+
+// One client started and stopped, so that what the module and Qt set up once for the process
+// (the thread that reaps finished worker threads, the process-start machinery) is in place before
+// the threads and descriptors are counted.
+void SoakLoad::WarmUp() {
+    QelRef<Trel::ISearchClient> client;
+    ASSERT_EQ(TrelImpl::CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient,
+                                              client.putVoid()),
+              kQelOk);
+    static_cast<TrelImpl::CSearchClient*>(client.get())->SetIndexerKind(1);
+    ASSERT_EQ(client->AddServiceArgument(u"-project", Utf16(m_Project)), kQelOk);
+    QelRef<Trel::ISearchFuture> init;
+    ASSERT_EQ(client->Initialize(init.put()), kQelOk);
+    ASSERT_EQ(init->WaitFor(kDeadlineMs), kQelOk);
+    QelRef<Trel::ISearchFuture> stop;
+    ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
+    ASSERT_EQ(stop->WaitFor(kDeadlineMs), kQelOk);
+    client.reset();
+    EXPECT_TRUE(WaitUntil([] { return SoakChaos::ServicePids().empty(); }, kDeadlineMs));
 }
 
 // Clients of the three kinds in turn; clients of one kind share the service that serves the
@@ -520,6 +621,36 @@ void SoakLoad::Restart() {
         m_RestartFutures.push_back(std::move(restart));
     }
     m_RestartsDone.store(done + 1);
+}
+
+bool SoakLoad::EnoughFaults() const {
+    return !m_FaultCount || m_FaultCount() >= m_Shape.minFaults;
+}
+
+// Closes one client's connection in the middle of a reply frame.
+void SoakLoad::Cut(unsigned pick) {
+    QelRef<Trel::ISearchFuture> cut;
+    EXPECT_EQ(m_Clients[pick % m_Clients.size()]->SendAction("ChaosCut", cut.put()), kQelOk);
+    std::lock_guard<std::mutex> lock(m_CutMutex);
+    m_CutFutures.push_back(std::move(cut));
+}
+
+// Every future completed once: its outcome is still the one its wait returned with. The cut
+// requests themselves complete too, with a failure the fault explains.
+void SoakLoad::CheckSettled() {
+    std::lock_guard<std::mutex> lock(m_SettledMutex);
+    for (const Settled& settled : m_Settled) {
+        EXPECT_EQ(settled.future->GetResultCode(), settled.code);
+        EXPECT_EQ(ErrorText(settled.future.get()), settled.error);
+    }
+    std::lock_guard<std::mutex> cuts(m_CutMutex);
+    for (const QelRef<Trel::ISearchFuture>& cut : m_CutFutures) {
+        ASSERT_EQ(cut->WaitFor(kDeadlineMs), kQelOk) << "a cut request never completed";
+        const QByteArray error = ErrorText(cut.get());
+        EXPECT_TRUE(cut->GetResultCode() == kQelFailed &&
+                    (IsFaultText(error) || error == "Unknown action \"ChaosCut\""))
+            << std::hex << cut->GetResultCode() << " " << error.constData();
+    }
 }
 
 void SoakLoad::StopClients() {

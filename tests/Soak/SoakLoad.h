@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace TrelTest {
@@ -28,12 +30,22 @@ public:
         int requestsPerType; // over all threads together
         int restarts;
         int cancelPercent;
+        // With chaos, services are killed, frozen for up to maxStopMs and cut off mid-frame at
+        // random moments while the load runs.
+        bool chaos = false;
+        int maxStopMs = 0;
+        int minFaults = 0; // the host threads go on until this many faults were injected
     };
 
     struct Figures {
         int64_t requests = 0;
         int64_t lostToRestarts = 0; // in flight when their service went
         int64_t cancelled = 0;
+        int64_t succeeded = 0;
+        int64_t failedClearly = 0; // failed with one of the texts a fault may cause
+        int64_t kills = 0;
+        int64_t stops = 0;
+        int64_t cuts = 0;
         double seconds = 0;
         long peakRssKiB = 0;
         long heapBeforeKiB = 0;
@@ -54,11 +66,15 @@ private:
     class HostThread;
 
     void WriteProject();
+    void WarmUp();
     void StartClients();
     void LearnGolden();
     void RunHostThreads();
     void Restart();
+    void Cut(unsigned pick);
     void StopClients();
+    void CheckSettled();
+    bool EnoughFaults() const;
 
     Shape m_Shape;
     QTemporaryDir m_Folder;
@@ -72,6 +88,16 @@ private:
     std::atomic<int64_t> m_Lost{0};
     std::atomic<int64_t> m_Cancelled{0};
     std::vector<QelRef<Trel::ISearchFuture>> m_RestartFutures; // guarded by the restart order
+    std::atomic<int64_t> m_Succeeded{0};
+    std::atomic<int64_t> m_FailedClearly{0};
+    // Every checked future with the outcome it had when it completed, to prove that none
+    // completes twice (chaos only). Guarded by m_SettledMutex.
+    struct Settled;
+    std::mutex m_SettledMutex;
+    std::vector<Settled> m_Settled;
+    std::function<int64_t()> m_FaultCount; // set while chaos runs; read by host threads
+    std::mutex m_CutMutex;
+    std::vector<QelRef<Trel::ISearchFuture>> m_CutFutures; // guarded by m_CutMutex
 };
 
 } // namespace TrelTest

@@ -31,6 +31,16 @@ void RunAndReport(const SoakLoad::Shape& shape) {
                 figures.seconds, rate, static_cast<long long>(figures.lostToRestarts),
                 static_cast<long long>(figures.cancelled), figures.peakRssKiB,
                 figures.heapBeforeKiB, figures.heapAfterKiB);
+    if (shape.chaos) {
+        std::printf("chaos: %lld kills, %lld freezes (up to %d ms), %lld cuts mid-frame; "
+                    "outcomes: %lld succeeded, %lld failed with a fault's text, %lld cancelled\n",
+                    static_cast<long long>(figures.kills), static_cast<long long>(figures.stops),
+                    shape.maxStopMs, static_cast<long long>(figures.cuts),
+                    static_cast<long long>(figures.succeeded),
+                    static_cast<long long>(figures.failedClearly),
+                    static_cast<long long>(figures.cancelled));
+        EXPECT_GT(figures.kills + figures.stops + figures.cuts, 0) << "no fault was injected";
+    }
     ::testing::Test::RecordProperty("requests", static_cast<int>(figures.requests));
     ::testing::Test::RecordProperty("requestsPerSecond", static_cast<int>(rate));
     ::testing::Test::RecordProperty("peakRssKiB", static_cast<int>(figures.peakRssKiB));
@@ -44,6 +54,26 @@ void RunAndReport(const SoakLoad::Shape& shape) {
 TEST(Soak, ShortLoad) {
     RunAndReport({/*clients*/ 4, /*threadsPerClient*/ 2, /*requestsPerType*/ 300,
                   /*restarts*/ 2, /*cancelPercent*/ 5});
+}
+
+// Services killed, frozen and cut off mid-frame at random while 16 clients of the three kinds
+// drive every request type.
+TEST(Soak, ChaosShortLoad) {
+    SoakLoad::Shape shape{/*clients*/ 16, /*threadsPerClient*/ 1, /*requestsPerType*/ 300,
+                          /*restarts*/ 0, /*cancelPercent*/ 5};
+    shape.chaos = true;
+    shape.maxStopMs = 400;
+    shape.minFaults = 24;
+    RunAndReport(shape);
+}
+
+TEST(Soak, DISABLED_ChaosLoad) {
+    SoakLoad::Shape shape{/*clients*/ 16, /*threadsPerClient*/ 4, /*requestsPerType*/ 20000,
+                          /*restarts*/ 0, /*cancelPercent*/ 5};
+    shape.chaos = true;
+    shape.maxStopMs = 3000;
+    shape.minFaults = 300;
+    RunAndReport(shape);
 }
 
 TEST(Soak, DISABLED_FullLoad) {
