@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
                      &QCoreApplication::quit);
     TrelService::IndexerService service(kServiceKind, ServerName(), options);
     if (!service.Start(&problem)) {
-        return Fail(problem, 2);
+        return Fail(problem, service.StartFailureCode());
     }
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
