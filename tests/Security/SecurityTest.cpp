@@ -315,4 +315,87 @@ TEST_F(Security, TheClientTalksOnlyToAServerOfItsOwnUser) {
     }
 }
 
+// Switches a feature toggle on for the length of a scope.
+class ToggleOn {
+public:
+    explicit ToggleOn(const char* path) : m_Path(path) { Togl_SetToggle(m_Path, true); }
+    ~ToggleOn() { Togl_SetToggle(m_Path, false); }
+    ToggleOn(const ToggleOn&) = delete;
+    ToggleOn& operator=(const ToggleOn&) = delete;
+
+private:
+    const char* m_Path;
+};
+
+// The words a running process was started with, after its program.
+QStringList CommandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {QStringLiteral("<unreadable>")};
+    }
+    QStringList words;
+    for (const QByteArray& word : file.readAll().split('\0')) {
+        words << QString::fromUtf8(word);
+    }
+    // The text ends with a NUL, so the last piece is empty.
+    return words.mid(1, words.size() - 2);
+}
+
+// Every local user may read a process's command line. With the host's opt-in the password and
+// key go to the service's standard input instead, and the service still sees them; without it
+// the command line is exactly what the plug-in built.
+TEST_F(Security, ThePasswordAndKeyCanTravelOnStandardInput) {
+    struct Case {
+        const char* name;
+        bool onInput;
+        const char* user;
+        const char* password;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"default", false, "someone", kPassword, kKey},
+        {"opt-in", true, "someone", kPassword, kKey},
+        {"opt-in, option-like words", true, "-pass", "-key\nnext line", "-record"},
+    };
+    SpeechToTextOn speechToText;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::unique_ptr<ToggleOn> onInput;
+        if (test.onInput) {
+            onInput = std::make_unique<ToggleOn>("/Trel/ServiceSecretsOnStandardInput");
+        }
+        Client& c = MakeClient(kIndexerBin);
+        ASSERT_EQ(c.client->SetCredentials(test.user, test.password, test.key), kQelOk);
+        Initialize(c);
+        ASSERT_EQ(Outcome(c.init.get()), kQelOk);
+
+        const QString user = QString::fromUtf8(test.user);
+        const QString password = QString::fromUtf8(test.password);
+        const QString key = QString::fromUtf8(test.key);
+        const QString flag = QStringLiteral("-secretsfrominput");
+        const QString userOption = QStringLiteral("-user");
+        const QString passOption = QStringLiteral("-pass");
+        const QString keyOption = QStringLiteral("-key");
+        const QStringList rest = {QStringLiteral("-record"), c.record};
+        QStringList seen, commandLine;
+        if (test.onInput) {
+            seen = QStringList{flag,      passOption,           Hashed(password.toUtf8()),
+                               keyOption, Hashed(key.toUtf8()), userOption,
+                               user} +
+                   rest;
+            commandLine = QStringList{flag, userOption, user} + rest;
+        } else {
+            seen = QStringList{userOption, user,
+                               passOption, Hashed(password.toUtf8()),
+                               keyOption,  Hashed(key.toUtf8())} +
+                   rest;
+            commandLine =
+                QStringList{userOption, user, passOption, password, keyOption, key} + rest;
+        }
+        EXPECT_EQ(Record(c).arguments, seen) << "what the service was given";
+        EXPECT_EQ(CommandLineOf(RecordedPid(c.record)), commandLine);
+        Stop(c);
+    }
+}
+
 } // namespace
