@@ -99,6 +99,7 @@ bool TrelProcessLauncher::Init(const QString& processName, const QStringList& ar
     }
     m_Program = executable.absoluteFilePath();
     m_Arguments = arguments;
+    m_Secrets = ServiceSecrets::TakeFrom(&m_Arguments);
     return true;
 }
 
@@ -114,6 +115,9 @@ void TrelProcessLauncher::Launch() {
     // Standard input is opened for writing and never closed while the service runs.
     m_Process.start(QIODevice::ReadWrite);
     m_Process.waitForStarted(kStartWaitMs);
+    if (!m_Secrets.IsEmpty() && m_Process.state() == QProcess::Running) {
+        m_Process.write(m_Secrets.InputBlock());
+    }
 }
 
 bool TrelProcessLauncher::isAppRunning() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/TrelAppLauncher.h"
+#include "StandIns/Platform/ServiceSecrets.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -39,6 +40,7 @@ private:
 
     QString m_Program; // absolute path; empty until Init succeeds
     QStringList m_Arguments;
+    ServiceSecrets m_Secrets; // written to the service's standard input at every start
     QProcess m_Process;
     QTimer m_ReadyTimer; // for a program that never says "ready"
     QByteArray m_OutputLine;

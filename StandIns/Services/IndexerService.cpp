@@ -5,9 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TrelService {
 
@@ -16,9 +19,37 @@ namespace {
 constexpr int kStandbyPollMs = 200;
 constexpr int kProbeTimeoutMs = 1000;
 constexpr int kExitFlushMs = 2000;
+constexpr int kStartFaultCode = 2;
+constexpr int kNameUnavailableCode = 3;
 
 QString LockPath(const QString& serverName) {
     return QDir::tempPath() + QLatin1Char('/') + serverName + QStringLiteral(".lock");
+}
+
+// Where QLocalServer keeps the name's socket file.
+QString SocketPath(const QString& serverName) {
+    return QDir::tempPath() + QLatin1Char('/') + serverName;
+}
+
+// The owner of a file that stands for the name (its socket or its lock file) when that owner is
+// another user; empty otherwise. Such a name is never ours to serve: in a folder shared by
+// several users only a file's owner may remove it, and standing by for it would announce
+// "ready" while another user's server answers our clients. The entry itself is looked at, not
+// what a symbolic link points to, as the entry is what holds the name.
+QString ForeignHolder(const QString& serverName) {
+    for (const QString& path : {SocketPath(serverName), LockPath(serverName)}) {
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(path).constData(), &entry) == 0 &&
+            entry.st_uid != ::geteuid()) {
+            return QStringLiteral("uid %1 (%2)").arg(entry.st_uid).arg(path);
+        }
+    }
+    return QString();
+}
+
+QString ForeignNameProblem(const QString& serverName, const QString& holder) {
+    return QStringLiteral("cannot serve %1: the name is held by %2, another user")
+        .arg(serverName, holder);
 }
 
 } // namespace
@@ -47,6 +78,10 @@ bool IndexerService::Start(QString* problem) {
     return LoadMode(problem) && TakeNameOrStandBy(problem);
 }
 
+int IndexerService::StartFailureCode() const {
+    return m_NameUnavailable ? kNameUnavailableCode : kStartFaultCode;
+}
+
 bool IndexerService::LoadMode(QString* problem) {
     m_Responder =
         std::make_unique<IndexResponder>(m_Kind, m_Options.Value(QStringLiteral("-project")));
@@ -66,6 +101,12 @@ bool IndexerService::LoadMode(QString* problem) {
 // Another instance's socket file stays behind only when it died without closing; a name that
 // no one answers is stale and is taken over.
 bool IndexerService::TakeNameOrStandBy(QString* problem) {
+    const QString holder = ForeignHolder(m_ServerName);
+    if (!holder.isEmpty()) {
+        *problem = ForeignNameProblem(m_ServerName, holder);
+        m_NameUnavailable = true;
+        return false;
+    }
     if (!m_NameLock.tryLock(0)) {
         if (m_NameLock.error() != QLockFile::LockFailedError) {
             *problem = QStringLiteral("cannot lock %1").arg(LockPath(m_ServerName));
@@ -87,6 +128,7 @@ bool IndexerService::Listen(QString* problem) {
     QLocalServer::removeServer(m_ServerName);
     m_Server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_Server.listen(m_ServerName)) {
+        m_NameUnavailable = true;
         *problem =
             QStringLiteral("cannot listen on %1: %2").arg(m_ServerName, m_Server.errorString());
         return false;
@@ -95,6 +137,14 @@ bool IndexerService::Listen(QString* problem) {
 }
 
 void IndexerService::TryTakeOver() {
+    // Another user may take the name while the instance we wait for goes away.
+    const QString holder = ForeignHolder(m_ServerName);
+    if (!holder.isEmpty()) {
+        m_StandbyTimer.stop();
+        std::fprintf(stderr, "%s\n", qPrintable(ForeignNameProblem(m_ServerName, holder)));
+        QCoreApplication::exit(kNameUnavailableCode);
+        return;
+    }
     if (!m_NameLock.tryLock(0)) {
         return;
     }
@@ -106,7 +156,7 @@ void IndexerService::TryTakeOver() {
     QString problem;
     if (!Listen(&problem)) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
-        QCoreApplication::exit(3);
+        QCoreApplication::exit(kNameUnavailableCode);
     }
 }
 

@@ -23,7 +23,8 @@ namespace TrelService {
 // Only one instance serves a name. The serving instance holds a lock file beside the socket
 // for as long as it serves; an instance started while another serves waits in standby and
 // polls the lock, so it takes over as soon as the other is gone without ever connecting to it
-// (a probe connection would show up in the other's record).
+// (a probe connection would show up in the other's record). It never stands by for a name
+// that another user's socket or lock file holds: it ends instead.
 class IndexerService : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
     // Loads the mode's files, opens the record and takes the name or goes into standby;
     // false with *problem set when the service cannot run.
     bool Start(QString* problem);
+    // The exit code for a failed Start: 3 when the name cannot be served (another user holds
+    // it, or listening failed), 2 for every other start-up fault.
+    int StartFailureCode() const;
 
 private:
     bool LoadMode(QString* problem);
@@ -55,6 +59,7 @@ private:
     QLockFile m_NameLock;
     QLocalServer m_Server;
     QTimer m_StandbyTimer;
+    bool m_NameUnavailable = false;
 };
 
 } // namespace TrelService

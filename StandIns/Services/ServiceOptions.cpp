@@ -1,5 +1,7 @@
 #include "StandIns/Services/ServiceOptions.h"
 
+#include "StandIns/Services/ServiceCommandLine.h"
+
 #include <QCryptographicHash>
 
 namespace TrelService {
@@ -7,12 +9,13 @@ namespace TrelService {
 namespace {
 
 const QSet<QString>& OptionsWithValue() {
-    static const QSet<QString> options = {
-        QStringLiteral("-timeout"),   QStringLiteral("-database"), QStringLiteral("-logdir"),
-        QStringLiteral("-languages"), QStringLiteral("-user"),     QStringLiteral("-pass"),
-        QStringLiteral("-key"),       QStringLiteral("-project"),  QStringLiteral("-script"),
-        QStringLiteral("-record"),    QStringLiteral("-replay"),
-    };
+    static const QSet<QString> options = [] {
+        QSet<QString> names;
+        for (const char* option : kOptionsWithValue) {
+            names.insert(QString::fromLatin1(option));
+        }
+        return names;
+    }();
     return options;
 }
 
@@ -26,7 +29,12 @@ const QSet<QString>& KnownFlags() {
 }
 
 bool IsSecretOption(const QString& option) {
-    return option == QLatin1String("-pass") || option == QLatin1String("-key");
+    for (const char* secret : kSecretOptions) {
+        if (option == QLatin1String(secret)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace

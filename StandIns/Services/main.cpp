@@ -1,5 +1,6 @@
 #include "StandIns/Services/IndexerService.h"
 #include "StandIns/Services/ProcessLifeline.h"
+#include "StandIns/Services/SecretInput.h"
 #include "StandIns/Services/ServiceOptions.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,12 @@ int Fail(const QString& problem, int code) {
 // name is served or watched, and flushed at once.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const TrelService::ServiceOptions options(app.arguments().mid(1));
+    QStringList words = app.arguments().mid(1);
     QString problem;
+    if (!TrelService::SecretInput::TakeInto(&words, &problem)) {
+        return Fail(problem, 2);
+    }
+    const TrelService::ServiceOptions options(words);
     TrelService::ProcessLifeline lifeline;
     if (!lifeline.Watch(&problem)) {
         return Fail(problem, 2);
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
                      &QCoreApplication::quit);
     TrelService::IndexerService service(kServiceKind, ServerName(), options);
     if (!service.Start(&problem)) {
-        return Fail(problem, 2);
+        return Fail(problem, service.StartFailureCode());
     }
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
 
+#include "Implementation/Orm/TrelSearch/Client/PeerIdentity.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
@@ -539,6 +540,9 @@ void SearchClientWorker::slotConnectToServer() {
 }
 
 void SearchClientWorker::slotConnect() {
+    if (!AcceptPeer()) {
+        return;
+    }
     // Marked first, so that what resendProps queues and what waited before goes out below.
     m_Connected = true;
     ResetReading();
@@ -551,6 +555,27 @@ void SearchClientWorker::slotConnect() {
     // Completed only now, so a host woken by it finds the re-sent settings ahead of whatever
     // it sends next.
     CompleteInitAtConnection(initFuture.get());
+}
+
+bool SearchClientWorker::AcceptPeer() {
+    // In a socket folder or pipe namespace shared with other users, whoever listens on the name
+    // first gets the connection; it must not see the project root or a query, nor answer one.
+    const PeerIdentity peer = PeerIdentityOf(m_Socket->socketDescriptor());
+    if (peer.sameUser) {
+        m_RefusedPeer.clear();
+        return true;
+    }
+    if (peer.user != m_RefusedPeer) {
+        m_RefusedPeer = peer.user;
+        qWarning().noquote().nospace()
+            << "Refusing the indexer service's local server " << m_ServerName << ": it is run by "
+            << QString::fromStdString(peer.user) << ", not by this user";
+    }
+    m_Socket->abort();
+    if (m_Launched) {
+        m_ConnectRetryTimer->start(GetSearchClientTimings().connectRetryMs);
+    }
+    return false;
 }
 
 QelRef<Trel::ISearchFuture> SearchClientWorker::TakeInitFuture() {

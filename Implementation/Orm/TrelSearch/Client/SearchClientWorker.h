@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class QTimer;
 class TrelAppLauncher;
@@ -96,6 +97,9 @@ private:
     // Launch and supervision.
     QStringList ServiceArguments(int32_t kind) const;
     QelRef<Trel::ISearchFuture> TakeInitFuture();
+    // True when the new connection's server runs as our own user; any other is dropped before
+    // a byte is written or read, and connected to again later as if no server were found.
+    bool AcceptPeer();
     void CompleteInitAtConnection(Trel::ISearchFuture* initFuture);
     void ResendPropsThenSend();
     void DropConnection();
@@ -144,6 +148,7 @@ private:
     std::atomic<bool> m_WakePending{false}; // a WorkToDo is on its way; any thread
     bool m_Resending = false;               // resendProps runs; DoWork must not run inside it
     bool m_InitSettled = false; // the launch already completed the initialisation future
+    std::string m_RefusedPeer;  // the last server user refused, so a squatter is named once
     QTimer* m_ConnectRetryTimer = nullptr;
     QTimer* m_RelaunchTimer = nullptr;
     QTimer* m_CheckTimer = nullptr;
