@@ -1,12 +1,14 @@
-// A program of its own, run by ForkFailureTest: as a user whose process limit leaves room for
-// exactly the client's threads and no service process, it starts a search client, waits for its
-// initialisation and releases it, beside an unrelated process of the same user. It prints what
-// it saw, one "key value" line each:
+// A program of its own, run by ResourceLimitTest: under a limit that leaves room for exactly N
+// more processes (threads count as such) or N more file descriptors, it starts a search client,
+// waits for its initialisation, shuts it down and releases it, beside an unrelated process of
+// the same user. It prints what it saw, one line each:
 //   init <result code in hex> <error text>   (or "init pending" when it never completed)
+//   stop <result code in hex>                 (or "stop pending")
 //   sibling alive|dead                        (the unrelated process, after the release)
 // Exit codes other than 0 say which set-up step failed.
 //
-// usage: ForkLimitProbe UID   (as root: become UID first; otherwise UID must be our own)
+// usage: ResourceLimitProbe UID processes|descriptors N
+//   (as root it becomes UID first, as root ignores the process limit; otherwise UID is our own)
 
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -23,20 +25,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kInitWaitMs = 15000;
-// The threads Initialize makes: the module's thread reaper and the client's worker.
-constexpr rlim_t kClientThreads = 2;
+constexpr int kWaitMs = 15000;
+// Far more than this process holds open, and few enough to fill quickly.
+constexpr rlim_t kDescriptorSlack = 64;
 
-enum ProbeExit { kBecomeUserFailed = 10, kNoService, kSiblingFailed, kLimitFailed };
+enum ProbeExit { kUsage = 10, kBecomeUserFailed, kNoService, kSiblingFailed, kLimitFailed };
 
 // Every task (process or thread) whose real user is `uid`: what the process limit counts.
 rlim_t CountTasksOf(uid_t uid) {
@@ -85,6 +90,35 @@ pid_t StartSibling() {
     return child;
 }
 
+// Lowers the soft limit of `resource` to `limit`; false when it cannot.
+bool LowerLimit(int resource, rlim_t limit) {
+    rlimit current{};
+    ::getrlimit(resource, &current);
+    current.rlim_cur = limit;
+    return current.rlim_max >= limit && ::setrlimit(resource, &current) == 0;
+}
+
+// Leaves exactly `free` descriptors to open: every slot under a lowered limit is taken but those.
+bool LeaveDescriptors(rlim_t free) {
+    const rlim_t open = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd"))
+                                                .entryList(QDir::NoDotAndDotDot | QDir::System)
+                                                .size());
+    if (!LowerLimit(RLIMIT_NOFILE, open + kDescriptorSlack)) {
+        return false;
+    }
+    std::vector<int> fillers;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+        fillers.push_back(fd);
+    }
+    if (fillers.size() < free) {
+        return false;
+    }
+    for (rlim_t i = 0; i < free; ++i) {
+        ::close(fillers[fillers.size() - 1 - i]);
+    }
+    return true; // the rest stay open until the probe ends
+}
+
 bool SiblingAlive(pid_t sibling) {
     int status = 0;
     return ::waitpid(sibling, &status, WNOHANG) == 0;
@@ -93,9 +127,11 @@ bool SiblingAlive(pid_t sibling) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        return kBecomeUserFailed;
+    if (argc < 4) {
+        return kUsage;
     }
+    const bool processes = std::strcmp(argv[2], "processes") == 0;
+    const rlim_t room = static_cast<rlim_t>(std::strtoul(argv[3], nullptr, 10));
     const uid_t uid = static_cast<uid_t>(std::strtoul(argv[1], nullptr, 10));
     if (::getuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
@@ -116,11 +152,9 @@ int main(int argc, char** argv) {
     if (sibling <= 0) {
         return kSiblingFailed;
     }
-    const rlim_t limit = CountTasksOf(uid) + kClientThreads;
-    rlimit processes{};
-    ::getrlimit(RLIMIT_NPROC, &processes);
-    processes.rlim_cur = limit;
-    if (processes.rlim_max < limit || ::setrlimit(RLIMIT_NPROC, &processes) != 0) {
+    const bool limited =
+        processes ? LowerLimit(RLIMIT_NPROC, CountTasksOf(uid) + room) : LeaveDescriptors(room);
+    if (!limited) {
         return kLimitFailed;
     }
 
@@ -134,13 +168,19 @@ int main(int argc, char** argv) {
         const QelResult started = client->Initialize(init.put());
         if (started != kQelOk) {
             std::printf("init %08x Initialize refused\n", static_cast<unsigned>(started));
-        } else if (init->WaitFor(kInitWaitMs) != kQelOk) {
+        } else if (init->WaitFor(kWaitMs) != kQelOk) {
             std::printf("init pending\n");
         } else {
             QelRef<IQelHostString> message;
             init->GetErrorInfo(message.put(), nullptr, nullptr);
             std::printf("init %08x %s\n", static_cast<unsigned>(init->GetResultCode()),
                         message ? QelHostStringText(message.get()).constData() : "");
+        }
+        QelRef<Trel::ISearchFuture> stop;
+        if (client->Shutdown(stop.put()) != kQelOk || stop->WaitFor(kWaitMs) != kQelOk) {
+            std::printf("stop pending\n");
+        } else {
+            std::printf("stop %08x\n", static_cast<unsigned>(stop->GetResultCode()));
         }
         std::fflush(stdout);
     }
