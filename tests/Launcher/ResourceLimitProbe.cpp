@@ -1,7 +1,7 @@
 // A program of its own, run by ResourceLimitTest: under a limit that leaves room for exactly N
 // more processes (threads count as such) or N more file descriptors, it starts a search client,
-// waits for its initialisation, shuts it down and releases it, beside an unrelated process of
-// the same user. It prints what it saw, one line each:
+// waits for its initialisation, shuts it down and releases it (descriptors freed again first),
+// beside an unrelated process of the same user. It prints what it saw, one line each:
 //   init <result code in hex> <error text>   (or "init pending" when it never completed)
 //   stop <result code in hex>                 (or "stop pending")
 //   sibling alive|dead                        (the unrelated process, after the release)
@@ -98,25 +98,44 @@ bool LowerLimit(int resource, rlim_t limit) {
     return current.rlim_max >= limit && ::setrlimit(resource, &current) == 0;
 }
 
-// Leaves exactly `free` descriptors to open: every slot under a lowered limit is taken but those.
-bool LeaveDescriptors(rlim_t free) {
+// Leaves exactly `free` descriptors to open: every slot under a lowered limit is taken but those,
+// by the descriptors put in `fillers`.
+bool LeaveDescriptors(rlim_t free, std::vector<int>* fillers) {
     const rlim_t open = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd"))
                                                 .entryList(QDir::NoDotAndDotDot | QDir::System)
                                                 .size());
     if (!LowerLimit(RLIMIT_NOFILE, open + kDescriptorSlack)) {
         return false;
     }
-    std::vector<int> fillers;
     for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
-        fillers.push_back(fd);
+        fillers->push_back(fd);
     }
-    if (fillers.size() < free) {
+    if (fillers->size() < free) {
         return false;
     }
     for (rlim_t i = 0; i < free; ++i) {
-        ::close(fillers[fillers.size() - 1 - i]);
+        ::close(fillers->back());
+        fillers->pop_back();
     }
-    return true; // the rest stay open until the probe ends
+    return true;
+}
+
+QByteArray ErrorText(Trel::ISearchFuture* future) {
+    QelRef<IQelHostString> message;
+    future->GetErrorInfo(message.put(), nullptr, nullptr);
+    return message ? QelHostStringText(message.get()) : QByteArray();
+}
+
+void WarmUp(Trel::ISearchClient* client) {
+    QelRef<Trel::ISearchFuture> plain;
+    client->SetProjectRoots(u"", u"", u"", plain.put());
+    QelRef<Trel::ISearchFuture> typed;
+    client->GetIndexStats(false, typed.put());
+    for (Trel::ISearchFuture* future : {plain.get(), typed.get()}) {
+        future->WaitFor(kWaitMs);
+        future->GetResultCode();
+        ErrorText(future);
+    }
 }
 
 bool SiblingAlive(pid_t sibling) {
@@ -152,18 +171,22 @@ int main(int argc, char** argv) {
     if (sibling <= 0) {
         return kSiblingFailed;
     }
-    const bool limited =
-        processes ? LowerLimit(RLIMIT_NPROC, CountTasksOf(uid) + room) : LeaveDescriptors(room);
-    if (!limited) {
-        return kLimitFailed;
-    }
-
     QelRef<IQelUnknown> host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
     {
         QelRef<Trel::ISearchClient> client;
         TrelImpl::CSearchClient::Create(host.get(), nullptr, Trel::IID_ISearchClient,
                                         client.putVoid());
         static_cast<TrelImpl::CSearchClient*>(client.get())->SetIndexerKind(TrelImpl::kIndexerBin);
+        // A request before Initialize fails at once; it runs the future and error paths once
+        // while descriptors are still free, which the undefined-behaviour checker needs the
+        // first time it meets each type (it probes memory through a pipe).
+        WarmUp(client.get());
+        std::vector<int> fillers;
+        const bool limited = processes ? LowerLimit(RLIMIT_NPROC, CountTasksOf(uid) + room)
+                                       : LeaveDescriptors(room, &fillers);
+        if (!limited) {
+            return kLimitFailed;
+        }
         QelRef<Trel::ISearchFuture> init;
         const QelResult started = client->Initialize(init.put());
         if (started != kQelOk) {
@@ -171,10 +194,12 @@ int main(int argc, char** argv) {
         } else if (init->WaitFor(kWaitMs) != kQelOk) {
             std::printf("init pending\n");
         } else {
-            QelRef<IQelHostString> message;
-            init->GetErrorInfo(message.put(), nullptr, nullptr);
             std::printf("init %08x %s\n", static_cast<unsigned>(init->GetResultCode()),
-                        message ? QelHostStringText(message.get()).constData() : "");
+                        ErrorText(init.get()).constData());
+        }
+        // The shortage is Initialize's to meet; the stop and the release run with room again.
+        for (int fd : fillers) {
+            ::close(fd);
         }
         QelRef<Trel::ISearchFuture> stop;
         if (client->Shutdown(stop.put()) != kQelOk || stop->WaitFor(kWaitMs) != kQelOk) {
