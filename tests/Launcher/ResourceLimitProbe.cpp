@@ -32,6 +32,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +128,9 @@ QByteArray ErrorText(Trel::ISearchFuture* future) {
 }
 
 void WarmUp(Trel::ISearchClient* client) {
+    // The thread sanitizer's runtime starts a thread of its own at the first thread start; it
+    // must be there before the process limit is counted.
+    std::thread([] {}).join();
     QelRef<Trel::ISearchFuture> plain;
     client->SetProjectRoots(u"", u"", u"", plain.put());
     QelRef<Trel::ISearchFuture> typed;
@@ -179,7 +183,8 @@ int main(int argc, char** argv) {
         static_cast<TrelImpl::CSearchClient*>(client.get())->SetIndexerKind(TrelImpl::kIndexerBin);
         // A request before Initialize fails at once; it runs the future and error paths once
         // while descriptors are still free, which the undefined-behaviour checker needs the
-        // first time it meets each type (it probes memory through a pipe).
+        // first time it meets each type (it probes memory through a pipe). A thread, too, is
+        // started and ended once.
         WarmUp(client.get());
         std::vector<int> fillers;
         const bool limited = processes ? LowerLimit(RLIMIT_NPROC, CountTasksOf(uid) + room)
