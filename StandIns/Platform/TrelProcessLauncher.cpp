@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QtDebug>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -62,15 +63,31 @@ QString ThisLibraryPath() {
 
 } // namespace
 
-TrelProcessLauncher::TrelProcessLauncher() : m_Process(this), m_ReadyTimer(this) {
-    // The service's errors reach our own standard error directly, so no pipe fills up.
-    m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+// Qt 5.15 on Linux starts a plain QProcess through clone() with a process file descriptor; when
+// that fails (the user's process limit reached) it reports the process as running with the id
+// -1. For a class derived from QProcess it forks in the classic way, whose failure it reports as
+// a failed start. Deriving also gives access to the process state, so a start that left no child
+// can be marked as not running: QProcess's own destructor would otherwise kill "the process".
+class TrelProcessLauncher::ChildProcess : public QProcess {
+public:
+    explicit ChildProcess(QObject* parent) : QProcess(parent) {}
+
+    void MarkNotRunning() { setProcessState(QProcess::NotRunning); }
+};
+
+TrelProcessLauncher::TrelProcessLauncher() : m_Process(new ChildProcess(this)), m_ReadyTimer(this) {
     m_ReadyTimer.setSingleShot(true);
-    connect(&m_Process, &QProcess::started, this, &TrelProcessLauncher::OnStarted);
-    connect(&m_Process, &QProcess::readyReadStandardOutput, this, &TrelProcessLauncher::OnOutput);
-    connect(&m_Process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            &TrelProcessLauncher::OnFinished);
+    ConnectProcess();
     connect(&m_ReadyTimer, &QTimer::timeout, this, &TrelProcessLauncher::AnnounceLaunched);
+}
+
+void TrelProcessLauncher::ConnectProcess() {
+    // The service's errors reach our own standard error directly, so no pipe fills up.
+    m_Process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_Process, &QProcess::started, this, &TrelProcessLauncher::OnStarted);
+    connect(m_Process, &QProcess::readyReadStandardOutput, this, &TrelProcessLauncher::OnOutput);
+    connect(m_Process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &TrelProcessLauncher::OnFinished);
 }
 
 TrelProcessLauncher::~TrelProcessLauncher() {
@@ -104,24 +121,48 @@ bool TrelProcessLauncher::Init(const QString& processName, const QStringList& ar
 }
 
 void TrelProcessLauncher::Launch() {
-    if (m_Stopped || m_Program.isEmpty() || m_Process.state() != QProcess::NotRunning) {
+    if (m_Stopped || m_Program.isEmpty() || m_Process->state() != QProcess::NotRunning) {
         return;
     }
     m_Announced = false;
     m_OutputLine.clear();
-    m_Process.setProgram(m_Program);
-    m_Process.setArguments(m_Arguments);
-    m_Process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    m_Process->setProgram(m_Program);
+    m_Process->setArguments(m_Arguments);
+    m_Process->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     // Standard input is opened for writing and never closed while the service runs.
-    m_Process.start(QIODevice::ReadWrite);
-    m_Process.waitForStarted(kStartWaitMs);
-    if (!m_Secrets.IsEmpty() && m_Process.state() == QProcess::Running) {
-        m_Process.write(m_Secrets.InputBlock());
+    m_Process->start(QIODevice::ReadWrite);
+    m_Process->waitForStarted(kStartWaitMs);
+    if (m_Process->state() == QProcess::NotRunning &&
+        m_Process->error() == QProcess::FailedToStart) {
+        qWarning().noquote() << "Could not start" << QFileInfo(m_Program).fileName() << "-"
+                             << m_Process->errorString();
+    } else if (!HasChild()) {
+        ForgetFailedStart();
+    } else if (!m_Secrets.IsEmpty()) {
+        m_Process->write(m_Secrets.InputBlock());
     }
 }
 
 bool TrelProcessLauncher::isAppRunning() {
-    return m_Process.state() == QProcess::Running;
+    return m_Process->state() == QProcess::Running && HasChild();
+}
+
+bool TrelProcessLauncher::HasChild() const {
+    // processId() is the child's id, or 0 when there is none; -1 stands for a failed fork.
+    return m_Process->processId() > 0;
+}
+
+void TrelProcessLauncher::ForgetFailedStart() {
+    qWarning().noquote() << "Could not start" << QFileInfo(m_Program).fileName()
+                         << "- no child process was created";
+    m_ReadyTimer.stop();
+    m_Process->disconnect(this);
+    m_Process->MarkNotRunning();
+    // A fresh object for the next start: the old one's channels belong to no child, and
+    // deleting it now signals nothing, as it no longer counts as running.
+    delete m_Process;
+    m_Process = new ChildProcess(this);
+    ConnectProcess();
 }
 
 void TrelProcessLauncher::setStop() {
@@ -135,7 +176,7 @@ void TrelProcessLauncher::OnStarted() {
 
 void TrelProcessLauncher::OnOutput() {
     // Everything is read, so the service never blocks on a full pipe.
-    const QByteArray output = m_Process.readAllStandardOutput();
+    const QByteArray output = m_Process->readAllStandardOutput();
     if (m_Announced) {
         return;
     }
@@ -172,14 +213,18 @@ void TrelProcessLauncher::OnFinished() {
 }
 
 void TrelProcessLauncher::EndProcess() {
-    if (m_Process.state() == QProcess::NotRunning) {
+    if (m_Process->state() == QProcess::NotRunning) {
         return;
     }
-    m_Process.disconnect(this);
-    m_Process.closeWriteChannel();
-    m_Process.terminate();
-    if (!m_Process.waitForFinished(kTerminateGraceMs)) {
-        m_Process.kill();
-        m_Process.waitForFinished(kKillWaitMs);
+    if (!HasChild()) {
+        m_Process->MarkNotRunning();
+        return;
+    }
+    m_Process->disconnect(this);
+    m_Process->closeWriteChannel();
+    m_Process->terminate();
+    if (!m_Process->waitForFinished(kTerminateGraceMs)) {
+        m_Process->kill();
+        m_Process->waitForFinished(kKillWaitMs);
     }
 }

@@ -16,6 +16,10 @@
 // The service's standard input stays open for its whole life: the services end themselves
 // when it reaches end-of-file, so none outlives a host that dies.
 //
+// A start counts only when a child of ours really runs: the process reports itself started AND
+// has a positive process id. Nothing is ever signalled, terminated or waited for otherwise,
+// since a process id of -1 would make a signal reach every process of the user.
+//
 // Threads: made, used and deleted on one thread (the worker's), like its QProcess.
 class TrelProcessLauncher : public TrelAppLauncher {
     Q_OBJECT
@@ -32,17 +36,22 @@ public:
     static QString ServiceFolder();
 
 private:
+    void ConnectProcess();
     void OnStarted();
     void OnOutput();
     void OnFinished();
     void AnnounceLaunched();
     void EndProcess();
+    bool HasChild() const;
+    void ForgetFailedStart();
+
+    class ChildProcess;
 
     QString m_Program; // absolute path; empty until Init succeeds
     QStringList m_Arguments;
     ServiceSecrets m_Secrets; // written to the service's standard input at every start
-    QProcess m_Process;
-    QTimer m_ReadyTimer; // for a program that never says "ready"
+    ChildProcess* m_Process;  // a child QObject of this launcher
+    QTimer m_ReadyTimer;      // for a program that never says "ready"
     QByteArray m_OutputLine;
     bool m_Announced = false;
     bool m_Stopped = false;

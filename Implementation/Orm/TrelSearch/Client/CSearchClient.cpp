@@ -1,6 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/DescriptorHeadroom.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
@@ -36,6 +37,12 @@ constexpr const char* kLanguageIdProperty = "LanguageID";
 constexpr const char* kProjectRootProperty = "ProjRoot";
 constexpr uint16_t kScopeBins = 0x1;
 constexpr uint16_t kScopeScripts = 0x2;
+// What a worker needs before its first socket work can fail gracefully: its thread's wake-up,
+// its socket, and the pipes of a service start.
+constexpr int kWorkerStartDescriptors = 16;
+constexpr const char* kNoDescriptorsText =
+    "Too few file descriptors are free to start the search client's worker thread";
+constexpr const char* kNoThreadText = "The search client's worker thread could not be started";
 
 // One request document: the envelope, the payload elements in the order they are added, and
 // the closing tag of the root.
@@ -194,24 +201,44 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
         return created;
     }
     m_State.store(Initializing);
+    // A worker that cannot start fails the initialisation through its future, as a failed
+    // service start does; the state stays Initializing, so the client is still initialised
+    // once only, and Shutdown ends it at once.
+    if (const char* failure = StartWorker(initFuture.get())) {
+        FailRequest(initFuture.get(), failure);
+    }
+    *out = initFuture.detach();
+    return kQelOk;
+}
 
-    auto* worker = new SearchClientWorker(m_Worker, initFuture.get(), nullptr);
+const char* CSearchClient::StartWorker(Trel::ISearchFuture* initFuture) {
+    if (!HasDescriptorHeadroom(kWorkerStartDescriptors)) {
+        return kNoDescriptorsText;
+    }
+    auto* worker = new SearchClientWorker(m_Worker, initFuture, nullptr);
     m_Worker->AttachWorker(worker);
     auto* thread = new QThread();
     QObject::connect(thread, &QThread::started, worker, &SearchClientWorker::threadStarted);
     QObject::connect(thread, &QThread::finished, worker, &SearchClientWorker::threadFinished);
-    SearchThreadReaper::Adopt(thread);
-
-    worker->SetLogDirectory(m_LogDirectory);
-    worker->SetLanguages(m_Languages);
-    worker->SetExtraArguments(m_ExtraArguments);
-    worker->moveToThread(thread);
-    if (Togl_GetToggle(kSpeechToTextToggle)) {
-        worker->SetCredentials(m_User, m_Password, m_Key);
+    if (SearchThreadReaper::Adopt(thread)) {
+        worker->SetLogDirectory(m_LogDirectory);
+        worker->SetLanguages(m_Languages);
+        worker->SetExtraArguments(m_ExtraArguments);
+        worker->moveToThread(thread);
+        if (Togl_GetToggle(kSpeechToTextToggle)) {
+            worker->SetCredentials(m_User, m_Password, m_Key);
+        }
+        thread->start(QThread::InheritPriority);
+        if (thread->isRunning() || thread->isFinished()) {
+            return nullptr;
+        }
+        SearchThreadReaper::Disown(thread);
     }
-    thread->start(QThread::InheritPriority);
-    *out = initFuture.detach();
-    return kQelOk;
+    // The system made no thread: nothing ever ran on it, so both are deleted here.
+    m_Worker->CutWorker();
+    delete worker;
+    delete thread;
+    return kNoThreadText;
 }
 
 uint32_t CSearchClient::GetState() {

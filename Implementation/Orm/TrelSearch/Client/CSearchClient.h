@@ -78,6 +78,10 @@ public:
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 
 private:
+    // Creates the worker and its thread, hands the settings over and starts the thread. Null
+    // when the thread runs; otherwise why it could not start, with nothing left running.
+    const char* StartWorker(Trel::ISearchFuture* initFuture);
+
     // Rejects a null out pointer, clears it and makes the request's future with `creator`.
     QelResult BeginRequest(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
                            QelRef<Trel::ISearchFuture>* future);

@@ -37,6 +37,11 @@ constexpr const char* kShutDownText =
 constexpr const char* kInitAbandonedText =
     "The search client was shut down before it connected to the indexer service";
 constexpr const char* kConnectionLostText = "The connection to the indexer service was lost";
+constexpr const char* kStartsFailedText =
+    "The indexer service ended soon after each of its last starts; requests fail until it runs";
+// Consecutive starts whose process ended before it was connected to and before it had run for
+// the early window; then the initialisation and the waiting requests fail.
+constexpr int kMaxFailedStarts = 3;
 constexpr const char* kDuplicateIdText = "Another request with this id is waiting for its reply";
 
 // The announced length is only the peer's claim; the buffer grows with the bytes that come.
@@ -284,6 +289,7 @@ void SearchClientWorker::DoWork() {
     if (m_InitFuture && m_Client->GetState() < Launching) {
         LaunchServer(m_InitFuture.get());
     }
+    FailQueuedWhileStartsFail();
     SendQueued();
     if (IsStopRequested()) {
         QThread::currentThread()->quit();
@@ -488,6 +494,7 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
     m_Launcher->Launch();
     if (initialized && m_Launcher->isAppRunning()) {
         m_LaunchTimer.start();
+        m_ProcessTimer.start();
         m_Client->SetState(Launched);
         return;
     }
@@ -551,6 +558,7 @@ void SearchClientWorker::slotConnect() {
     if (initFuture) {
         m_Client->SetState(Connected);
     }
+    EndFailedStarts();
     ResendPropsThenSend();
     // Completed only now, so a host woken by it finds the re-sent settings ahead of whatever
     // it sends next.
@@ -646,36 +654,90 @@ void SearchClientWorker::DropConnection() {
 }
 
 void SearchClientWorker::ScheduleRelaunch() {
+    // A service that ended after a long run is started again at once. Otherwise (it ended soon
+    // after its start, or only the connection went) the delay grows with how soon after the
+    // first launch it happened, so a service that keeps failing is not restarted in a tight loop.
     const SearchClientTimings timings = GetSearchClientTimings();
-    const bool early =
-        !m_LaunchTimer.isValid() || m_LaunchTimer.elapsed() < timings.earlyDropWindowMs;
-    m_RelaunchTimer->start(early ? timings.relaunchAfterEarlyDropMs
-                                 : timings.relaunchAfterLateDropMs);
+    int delay = 0;
+    if (!m_RelaunchAtOnce) {
+        const bool early =
+            !m_LaunchTimer.isValid() || m_LaunchTimer.elapsed() < timings.earlyDropWindowMs;
+        delay = early ? timings.relaunchAfterEarlyDropMs : timings.relaunchAfterLateDropMs;
+    }
+    // The process's end and the socket's drop both ask, in either order; the sooner one holds.
+    if (m_RelaunchTimer->isActive() && m_RelaunchTimer->remainingTime() <= delay) {
+        return;
+    }
+    m_RelaunchTimer->start(delay);
 }
 
 void SearchClientWorker::slotAppRelaunch() {
     // Our own process has ended. A connection that is still up may lead to another client's
     // service, which serves the name while ours stands by; it is kept, as the socket notices
-    // by itself the end of whatever service it leads to. Every relaunch waits its delay,
-    // whichever of the process's end and the socket's drop is reported first, so a service that
-    // keeps failing is not restarted in a tight loop.
+    // by itself the end of whatever service it leads to.
+    NoteProcessEnd();
     if (m_Connected && m_Socket->state() != QLocalSocket::ConnectedState) {
         DropConnection();
         return;
     }
-    if (!m_RelaunchTimer->isActive()) {
-        ScheduleRelaunch();
+    ScheduleRelaunch();
+}
+
+void SearchClientWorker::NoteProcessEnd() {
+    const SearchClientTimings timings = GetSearchClientTimings();
+    const bool ranLong =
+        m_ProcessTimer.isValid() && m_ProcessTimer.elapsed() >= timings.earlyDropWindowMs;
+    m_ProcessTimer.invalidate();
+    m_RelaunchAtOnce = ranLong;
+    if (ranLong) {
+        m_FailedStarts = 0;
+        return;
+    }
+    CountFailedStart();
+}
+
+void SearchClientWorker::CountFailedStart() {
+    ++m_FailedStarts;
+    qWarning("The indexer service ended or did not start (%d in a row)", m_FailedStarts);
+    // While connected (to a service that serves the name for another client) requests flow.
+    if (m_FailedStarts >= kMaxFailedStarts && !m_Connected && !m_StartsExhausted) {
+        GiveUpWaitingForStarts();
+    }
+}
+
+void SearchClientWorker::GiveUpWaitingForStarts() {
+    m_StartsExhausted = true;
+    const QelRef<Trel::ISearchFuture> initFuture = TakeInitFuture();
+    if (initFuture) {
+        m_InitSettled = true;
+        QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(initFuture.get());
+        FailWith(completor.get(), kQelFailed, kStartsFailedText, __FILE__, __LINE__);
+    }
+    FailEverything(kStartsFailedText);
+}
+
+void SearchClientWorker::FailQueuedWhileStartsFail() {
+    // Nothing is written while no connection is up, so nothing in flight is failed here.
+    if (m_StartsExhausted && !m_Connected) {
+        FailEverything(kStartsFailedText);
+    }
+}
+
+void SearchClientWorker::EndFailedStarts() {
+    m_FailedStarts = 0;
+    if (m_StartsExhausted) {
+        // The initialisation was failed, so no connection sets the state any more but this one.
+        m_StartsExhausted = false;
+        m_Client->SetState(Connected);
     }
 }
 
 void SearchClientWorker::RelaunchNow() {
+    m_RelaunchAtOnce = false;
     if (m_Connected && m_Launcher) {
         // Connected meanwhile (to the service that serves the name): only our own process is
         // started again, to stand by; its announcement finds the socket connected.
-        m_Launcher->Launch();
-        if (!m_Launcher->isAppRunning()) {
-            ScheduleRelaunch();
-        }
+        StartProcessAgain();
         return;
     }
     m_Connected = false;
@@ -690,10 +752,20 @@ void SearchClientWorker::RelaunchNow() {
         Q_EMIT signalConnectToServer();
         return;
     }
-    m_Launcher->Launch();
-    if (!m_Launcher->isAppRunning()) {
-        ScheduleRelaunch();
+    StartProcessAgain();
+}
+
+void SearchClientWorker::StartProcessAgain() {
+    if (m_Launcher->isAppRunning()) {
+        return;
     }
+    m_Launcher->Launch();
+    if (m_Launcher->isAppRunning()) {
+        m_ProcessTimer.start();
+        return;
+    }
+    CountFailedStart();
+    ScheduleRelaunch();
 }
 
 // --- reply intake -----------------------------------------------------------------------------

@@ -105,6 +105,13 @@ private:
     void DropConnection();
     void ScheduleRelaunch();
     void RelaunchNow();
+    void StartProcessAgain();
+    // Our service process has ended: counts a start that failed, or marks a relaunch at once.
+    void NoteProcessEnd();
+    void CountFailedStart();
+    void GiveUpWaitingForStarts();
+    void FailQueuedWhileStartsFail();
+    void EndFailedStarts();
     void FailUnsettledInit();
     void CompleteStopFuture();
     QTimer* MakeTimer(void (SearchClientWorker::*handler)());
@@ -128,6 +135,12 @@ private:
     QLocalSocket* m_Socket = nullptr;
     QString m_ServerName;
     QElapsedTimer m_LaunchTimer;
+    // Worker thread only: the life of the service process we started last (invalid once it has
+    // ended), and the starts that failed in a row since the last connection.
+    QElapsedTimer m_ProcessTimer;
+    int m_FailedStarts = 0;
+    bool m_StartsExhausted = false; // requests fail at once until a connection comes up
+    bool m_RelaunchAtOnce = false;  // the process ended after a long run
     // A standard mutex, as the thread sanitizer sees its ordering (QMutex locks inside Qt).
     std::mutex m_QueueMutex;
     std::shared_ptr<SearchClientLink> m_Client;

@@ -19,12 +19,13 @@ constexpr int kUnloadWaitMs = 5000;
 
 class Reaper : public QThread {
 public:
-    Reaper() {
-        setObjectName(QStringLiteral("TrelThreadReaper"));
-        start();
-    }
+    Reaper() { setObjectName(QStringLiteral("TrelThreadReaper")); }
 
     ~Reaper() override {
+        if (!isRunning() && !isFinished()) {
+            // It never ran, so it adopted nothing.
+            return;
+        }
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_AllGone.wait_for(lock, std::chrono::milliseconds(kUnloadWaitMs),
                            [this]() { return m_Live.empty(); });
@@ -40,15 +41,28 @@ public:
         wait();
     }
 
-    void Adopt(QThread* thread) {
+    bool Adopt(QThread* thread) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!StartedLocked()) {
+                return false;
+            }
             m_Live.insert(thread);
         }
         // Runs on the finishing thread itself, so no event loop is needed anywhere.
         QObject::connect(
             thread, &QThread::finished, thread, [this, thread]() { Finished(thread); },
             Qt::DirectConnection);
+        return true;
+    }
+
+    void Disown(QThread* thread) {
+        QObject::disconnect(thread, &QThread::finished, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Live.erase(thread);
+        if (m_Live.empty()) {
+            m_AllGone.notify_all();
+        }
     }
 
 protected:
@@ -78,6 +92,14 @@ protected:
     }
 
 private:
+    // Started at the first adoption, and again at a later one if the system refused it a thread.
+    bool StartedLocked() {
+        if (!isRunning()) {
+            start();
+        }
+        return isRunning();
+    }
+
     void Finished(QThread* thread) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Finished.push_back(thread);
@@ -100,8 +122,12 @@ Reaper& TheReaper() {
 
 } // namespace
 
-void SearchThreadReaper::Adopt(QThread* thread) {
-    TheReaper().Adopt(thread);
+bool SearchThreadReaper::Adopt(QThread* thread) {
+    return TheReaper().Adopt(thread);
+}
+
+void SearchThreadReaper::Disown(QThread* thread) {
+    TheReaper().Disown(thread);
 }
 
 } // namespace TrelImpl

@@ -12,8 +12,12 @@ namespace TrelImpl {
 // thread it adopted, so no thread still runs the plug-in's code after it is gone.
 class SearchThreadReaper {
 public:
-    // Takes over the deletion of `thread`; called before the thread is started.
-    static void Adopt(QThread* thread);
+    // Takes over the deletion of `thread`; called before the thread is started. False when the
+    // reaper's own thread cannot run (the system made no thread for it): then nothing is taken.
+    static bool Adopt(QThread* thread);
+    // Gives back a thread whose start failed, so that it is no longer waited for; the caller
+    // deletes it.
+    static void Disown(QThread* thread);
 };
 
 } // namespace TrelImpl
