@@ -111,8 +111,12 @@ TEST(Trelhost, AFailureAsJsonCarriesTheCode) {
     const Outcome o = Trelhost({QStringLiteral("--json"), QStringLiteral("--kind"),
                                 QStringLiteral("0"), QStringLiteral("stats")});
     EXPECT_EQ(o.exitCode, 1) << Show(o);
-    const QJsonObject error = Json(o).value(QStringLiteral("error")).toObject();
-    EXPECT_EQ(error.value(QStringLiteral("code")).toString(), QStringLiteral("0x80000003"))
+    const QJsonObject root = Json(o);
+    EXPECT_EQ(root.value(QStringLiteral("command")).toString(), QStringLiteral("stats"));
+    EXPECT_EQ(root.value(QStringLiteral("exitCode")).toInt(), 1) << Show(o);
+    const QJsonObject error = root.value(QStringLiteral("error")).toObject();
+    EXPECT_EQ(error.value(QStringLiteral("code")).toDouble(), 2147483651.0) << Show(o);
+    EXPECT_EQ(error.value(QStringLiteral("codeHex")).toString(), QStringLiteral("0x80000003"))
         << Show(o);
 }
 

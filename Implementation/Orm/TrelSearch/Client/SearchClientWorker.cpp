@@ -1,5 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
 
+#include "Implementation/Orm/TrelSearch/Client/ProtocolTrace.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
@@ -328,6 +329,7 @@ void SearchClientWorker::ProcessMessage(ClientMessage& message) {
         qWarning("Message not written: no connection to the indexer service");
         return;
     }
+    ProtocolTrace::Sent(RequestIdOf(message), message.data);
     m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size()));
     if (m_Socket->write(message.data) != message.data.size()) {
         qWarning("Message length differs");
@@ -473,6 +475,7 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
         m_ServerName = IndexerServerName(kind);
     }
     const QStringList arguments = ServiceArguments(kind);
+    ProtocolTrace::CommandLine(processName, arguments);
     if (processName.isEmpty()) {
         m_InitSettled = true;
         FailWith(completor.get(), kQelFailed, kProcessNameEmpty, __FILE__, __LINE__);
@@ -688,6 +691,7 @@ void SearchClientWorker::readData() {
         if (m_CurrentRemainingBytes > 0) {
             return;
         }
+        ProtocolTrace::Received(m_CurrentMessageId, m_CurrentMessage);
         // Dispatched before the reading state is cleared: the slot runs synchronously.
         Q_EMIT signalProcessReply(static_cast<uint>(m_CurrentMessageId), m_CurrentMessage);
         ResetReading();
