@@ -80,6 +80,10 @@ private:
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
             return;
         }
+        // The reader reports a start of document even where the document has no declaration.
+        if (token == QXmlStreamReader::StartDocument && m_Reader.documentVersion().isEmpty()) {
+            return;
+        }
         if (token != QXmlStreamReader::StartElement) {
             m_Writer.writeCurrentToken(m_Reader);
             return;
