@@ -33,7 +33,7 @@ bool TrelHostServiceFolder::Enter(QString* problem) {
     }
     m_HadTmpDir = qEnvironmentVariableIsSet(kTmpDir);
     m_OldTmpDir = qgetenv(kTmpDir);
-    // Set while trelhost is still single-threaded: no client thread reads the environment yet.
+    // Set while trelhost is still single-threaded, before the module is loaded.
     qputenv(kTmpDir, QFile::encodeName(m_Folder.path()));
     m_Entered = true;
     return true;

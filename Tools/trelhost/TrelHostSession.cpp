@@ -47,6 +47,10 @@ int TrelHostSession::Run() {
     int exitCode = kExitOk;
     try {
         CheckProjectFolder();
+        // Before the module is loaded: from then on its threads may read the environment.
+        if (m_Options.command != Command::Info) {
+            ChooseServices();
+        }
         LoadModule();
         const TrelHostReport report = m_Options.command == Command::Info
                                           ? TrelHostInfo::Describe(m_Loader)
@@ -98,7 +102,6 @@ void TrelHostSession::LoadModule() {
 }
 
 TrelHostReport TrelHostSession::RunClientCommand() {
-    ChooseServices();
     CreateClient();
     ConfigureClient();
     StartClient();

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -179,9 +181,15 @@ protected:
 // Refused before any service starts: the record that a service would write never appears.
 TEST_P(TrelhostProjects, AreRefusedByNameBeforeAnyServiceStarts) {
     const ProjectCase& c = GetParam();
+#if defined(_WIN32)
+    if (QLatin1String(c.name) == QLatin1String("Unreadable")) {
+        GTEST_SKIP() << "folder permissions are access lists there";
+    }
+#else
     if (QLatin1String(c.name) == QLatin1String("Unreadable") && geteuid() == 0) {
         GTEST_SKIP() << "every folder is readable to root";
     }
+#endif
     const QString path = PathOfCase(QString::fromLatin1(c.name));
     const QString record = QDir::temp().filePath(QStringLiteral("record.jsonl"));
     for (const bool json : {false, true}) {
@@ -264,7 +272,9 @@ TEST_F(TrelhostCases, AServiceThatCannotStartIsNamedWithTheFolderItWasLookedForI
     ASSERT_TRUE(folder.isValid());
     const QDir built(ServiceBinDir());
     for (const QString& name :
-         built.entryList({QStringLiteral("trelhost"), QStringLiteral("lib*.so*")}, QDir::Files)) {
+         built.entryList({QStringLiteral("trelhost"), QStringLiteral("trelhost.exe"),
+                          QStringLiteral("lib*.so*"), QStringLiteral("*.dll")},
+                         QDir::Files)) {
         ASSERT_TRUE(QFile::copy(built.filePath(name), QDir(folder.path()).filePath(name)))
             << name.toStdString();
     }
