@@ -118,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int kind = 1 + input.Flags() % 3;
     // Properties belong to the service, so each input gets a service of its own.
     TrelService::IndexResponder responder(kind, ProjectFolder());
+    TrelService::ConnectionProject project;
     TrelService::FrameReader reader;
     Streams streams;
     int frames = 0;
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (MovesTheProject(request)) {
                 continue;
             }
-            TrelService::IndexAnswer answer = responder.Answer(frame.id, request);
+            TrelService::IndexAnswer answer = responder.Answer(frame.id, request, project);
             if (answer.cancelsStream) {
                 streams.Stop(frame.id);
             }

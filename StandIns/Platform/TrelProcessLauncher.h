@@ -33,7 +33,7 @@ public:
     void setStop() override;
 
     // The folder of libTrelPlatform, where the service executables are looked for.
-    static QString ServiceFolder();
+    TREL_PLATFORM_EXPORT static QString ServiceFolder();
 
 private:
     void ConnectProcess();

@@ -28,11 +28,8 @@ bool FlagSet(const RequestDocument& request, const QString& name) {
 
 } // namespace
 
-IndexResponder::IndexResponder(int kind, const QString& projectRoot) : m_Kind(kind) {
-    if (!projectRoot.isEmpty()) {
-        m_Properties.insert(kProjectRoot, {projectRoot});
-    }
-}
+IndexResponder::IndexResponder(int kind, const QString& projectRoot)
+    : m_Kind(kind), m_DefaultRoot(projectRoot) {}
 
 const QHash<QString, IndexResponder::Handler>& IndexResponder::Handlers() {
     static const QHash<QString, Handler> handlers = {
@@ -47,7 +44,8 @@ const QHash<QString, IndexResponder::Handler>& IndexResponder::Handlers() {
     return handlers;
 }
 
-IndexAnswer IndexResponder::Answer(qint32 frameId, const RequestDocument& request) {
+IndexAnswer IndexResponder::Answer(qint32 frameId, const RequestDocument& request,
+                                   ConnectionProject& project) {
     const QString problem = EnvelopeProblem(frameId, request);
     if (!problem.isEmpty()) {
         return Error(frameId, problem);
@@ -56,7 +54,7 @@ IndexAnswer IndexResponder::Answer(qint32 frameId, const RequestDocument& reques
     if (!handler) {
         return Error(frameId, QStringLiteral("Unknown action \"%1\"").arg(request.Action()));
     }
-    return (this->*handler)(frameId, request);
+    return (this->*handler)(frameId, request, project);
 }
 
 QString IndexResponder::EnvelopeProblem(qint32 frameId, const RequestDocument& request) {
@@ -79,13 +77,28 @@ QString IndexResponder::EnvelopeProblem(qint32 frameId, const RequestDocument& r
     return {};
 }
 
-void IndexResponder::RefreshIndex() {
-    m_Index.Refresh(m_Properties.value(kProjectRoot).value(0));
+QString IndexResponder::ProjectRoot(const ConnectionProject& project) const {
+    return project.rootSet ? project.root : m_DefaultRoot;
+}
+
+void IndexResponder::StoreProperty(const QString& name, const QString& value,
+                                   ConnectionProject& project) {
+    if (name == kProjectRoot) {
+        project.rootSet = true;
+        project.root = value;
+        return;
+    }
+    m_Properties.insert(name, {value});
+}
+
+void IndexResponder::RefreshIndex(ConnectionProject& project) const {
+    project.index.Refresh(ProjectRoot(project));
 }
 
 // The bin and phonetic indexers each search the one field they index whatever the flags say;
 // the search service searches the fields the flags ask for, both when none is set.
-IndexAnswer IndexResponder::Query(qint32 id, const RequestDocument& request) {
+IndexAnswer IndexResponder::Query(qint32 id, const RequestDocument& request,
+                                  ConnectionProject& project) {
     if (!request.HasChild(QStringLiteral("Mob"))) {
         return Error(id, QStringLiteral("The query has no Mob element"));
     }
@@ -98,17 +111,18 @@ IndexAnswer IndexResponder::Query(qint32 id, const RequestDocument& request) {
             byName = byTranscript = true;
         }
     }
-    RefreshIndex();
+    RefreshIndex(project);
     IndexAnswer answer;
-    answer.stream.emplace(
-        id, m_Index.Find(request.ChildText(QStringLiteral("Mob")).trimmed(), byName, byTranscript));
+    answer.stream.emplace(id, project.index.Find(request.ChildText(QStringLiteral("Mob")).trimmed(),
+                                                 byName, byTranscript));
     return answer;
 }
 
-IndexAnswer IndexResponder::GetStats(qint32 id, const RequestDocument&) {
-    RefreshIndex();
+IndexAnswer IndexResponder::GetStats(qint32 id, const RequestDocument&,
+                                     ConnectionProject& project) {
+    RefreshIndex(project);
     QByteArray body;
-    for (const BinCounts& bin : m_Index.Bins()) {
+    for (const BinCounts& bin : project.index.Bins()) {
         body.append(QStringLiteral("<Bin NumAudio=\"%1\" NumIndexed=\"%2\">")
                         .arg(bin.numAudio)
                         .arg(bin.numIndexed)
@@ -119,40 +133,48 @@ IndexAnswer IndexResponder::GetStats(qint32 id, const RequestDocument&) {
 }
 
 // "Property" / "V" pairs in order; a "Property" without its "V" is set to the empty text.
-IndexAnswer IndexResponder::SetProperty(qint32 id, const RequestDocument& request) {
+IndexAnswer IndexResponder::SetProperty(qint32 id, const RequestDocument& request,
+                                        ConnectionProject& project) {
     QString name;
     bool named = false;
     for (const RequestDocument::Child& child : request.Children()) {
         if (child.name == QLatin1String("Property")) {
             if (named) {
-                m_Properties.insert(name, {QString()});
+                StoreProperty(name, QString(), project);
             }
             name = child.text;
             named = true;
         } else if (child.name == QLatin1String("V") && named) {
-            m_Properties.insert(name, {child.text});
+            StoreProperty(name, child.text, project);
             named = false;
         }
     }
     if (named) {
-        m_Properties.insert(name, {QString()});
+        StoreProperty(name, QString(), project);
     }
     return Reply(ReplyDocument(id, kCompleted));
 }
 
-IndexAnswer IndexResponder::GetProperty(qint32 id, const RequestDocument& request) {
+IndexAnswer IndexResponder::GetProperty(qint32 id, const RequestDocument& request,
+                                        ConnectionProject& project) {
     if (!request.HasChild(QStringLiteral("Property"))) {
         return Error(id, QStringLiteral("GetProperty has no Property element"));
     }
     QByteArray body;
-    const QStringList values = m_Properties.value(request.ChildText(QStringLiteral("Property")));
+    const QString name = request.ChildText(QStringLiteral("Property"));
+    QStringList values = m_Properties.value(name);
+    if (name == kProjectRoot) {
+        const QString root = ProjectRoot(project);
+        values = project.rootSet || !root.isEmpty() ? QStringList{root} : QStringList{};
+    }
     for (const QString& value : values) {
         body.append("<V>").append(XmlText(value)).append("</V>");
     }
     return Reply(ReplyDocument(id, kCompleted, body));
 }
 
-IndexAnswer IndexResponder::SetHostBins(qint32 id, const RequestDocument& request) {
+IndexAnswer IndexResponder::SetHostBins(qint32 id, const RequestDocument& request,
+                                        ConnectionProject&) {
     m_Properties.insert(QStringLiteral("Host"), {request.ChildText(QStringLiteral("Host"))});
     m_Properties.insert(QStringLiteral("HostBins"), request.ChildTexts(QStringLiteral("Bin")));
     return Reply(ReplyDocument(id, kCompleted));
@@ -160,7 +182,7 @@ IndexAnswer IndexResponder::SetHostBins(qint32 id, const RequestDocument& reques
 
 // A "Cancel" under a running query's id stops that query; one under an id of its own has
 // nothing to stop. Either way the "Cancel" itself is completed.
-IndexAnswer IndexResponder::Cancel(qint32 id, const RequestDocument&) {
+IndexAnswer IndexResponder::Cancel(qint32 id, const RequestDocument&, ConnectionProject&) {
     IndexAnswer answer = Reply(ReplyDocument(id, kCompleted));
     answer.cancelsStream = true;
     return answer;

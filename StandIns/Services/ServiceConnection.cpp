@@ -196,7 +196,7 @@ void ServiceConnection::RunItem(const WorkItem& item) {
 }
 
 void ServiceConnection::AnswerFromIndex(qint32 id, const RequestDocument& request) {
-    IndexAnswer answer = m_Parts.responder->Answer(id, request);
+    IndexAnswer answer = m_Parts.responder->Answer(id, request, m_Project);
     if (answer.cancelsStream) {
         StopStream(id);
     }

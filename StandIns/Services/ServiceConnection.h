@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandIns/Services/FrameReader.h"
+#include "StandIns/Services/IndexResponder.h"
 #include "StandIns/Services/QueryStream.h"
 #include "StandIns/Services/RequestDocument.h"
 
@@ -17,7 +18,6 @@ class QLocalSocket;
 
 namespace TrelService {
 
-class IndexResponder;
 class ScriptPlan;
 class ServiceRecorder;
 
@@ -31,7 +31,7 @@ struct ServiceParts {
 // One accepted connection in the index or scripted mode: cuts the requests out of the stream,
 // answers them from the script or the index, and streams query results as the socket has
 // room. Everything runs on the service's one thread; each connection keeps its own reader,
-// step queue and streams, so connections never wait for each other.
+// step queue, streams and project, so connections never wait for or see each other.
 class ServiceConnection : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +83,7 @@ private:
     QByteArray m_Joined;         // frames held back by "joinNext"
     QJsonObject m_JoinedOptions; // the "split" of a held-back step, if it had one
     QList<QueryStream> m_Streams;
+    ConnectionProject m_Project; // this connection's project root and index
     QTimer m_StepTimer;
     QTimer m_PumpTimer;
     bool m_Closed = false;

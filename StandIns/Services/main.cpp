@@ -32,6 +32,11 @@ int Fail(const QString& problem, int code) {
 // name is served or watched, and flushed at once.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Only alone: as one word among others it is an extra argument, accepted and ignored.
+    if (app.arguments().mid(1) == QStringList{QStringLiteral("--version")}) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), TREL_VERSION);
+        return 0;
+    }
     QStringList words = app.arguments().mid(1);
     QString problem;
     if (!TrelService::SecretInput::TakeInto(&words, &problem)) {

@@ -12,6 +12,7 @@ constexpr int kExitRequestFailed = 1; // the plug-in or the service refused or f
 constexpr int kExitUsage = 2;         // the command line is wrong
 constexpr int kExitModule = 3;        // the module could not be loaded, or cannot unload
 constexpr int kExitTimedOut = 4;      // a request did not complete within --wait
+constexpr int kExitInterrupted = 130; // Ctrl-C, as shells report a process that SIGINT ended
 
 // Why a command ends early: thrown by the steps of a session, caught once where the session
 // reports it and still shuts the client down.

@@ -5,6 +5,9 @@
 #include "Tools/trelhost/TrelHostFailure.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+
+#include <initializer_list>
 
 namespace TrelHost {
 
@@ -16,6 +19,15 @@ QString UidText(const QelUID& uid) {
 
 QString Utf16Text(const char16_t* text) {
     return text ? QString::fromUtf16(text) : QString();
+}
+
+// Numbers stay numbers in JSON; as text they read "1 0 3 1".
+QJsonArray Numbers(std::initializer_list<uint32_t> values) {
+    QJsonArray numbers;
+    for (const uint32_t value : values) {
+        numbers.append(static_cast<double>(value));
+    }
+    return numbers;
 }
 
 } // namespace
@@ -77,8 +89,7 @@ void TrelHostInfo::AddPluginFields(const QelPluginLoader& loader, TrelHostReport
     f.append({QStringLiteral("pluginId"), UidText(pluginId)});
     f.append({QStringLiteral("vendor"), Utf16Text(vendorName)});
     f.append({QStringLiteral("vendorId"), UidText(vendorId)});
-    f.append({QStringLiteral("numbers"),
-              QStringLiteral("%1 %2 %3 %4").arg(first).arg(second).arg(third).arg(fourth)});
+    f.append({QStringLiteral("numbers"), Numbers({first, second, third, fourth})});
     QelUID attributeId{};
     QelUID typeId{};
     const char16_t* text = nullptr;
@@ -86,10 +97,15 @@ void TrelHostInfo::AddPluginFields(const QelPluginLoader& loader, TrelHostReport
     for (uint32_t i = 0; QelSucceeded(loader.PluginDescription()->GetPluginAttribute(
              i, &attributeId, &typeId, &text, &value));
          ++i) {
-        f.append({QStringLiteral("attribute%1").arg(i),
-                  QStringLiteral("%1 %2 \"%3\" %4")
-                      .arg(UidText(attributeId), UidText(typeId), Utf16Text(text))
-                      .arg(value)});
+        const QString name = QStringLiteral("attribute%1").arg(i);
+        f.append({name, QJsonObject{{QStringLiteral("id"), UidText(attributeId)},
+                                    {QStringLiteral("type"), UidText(typeId)},
+                                    {QStringLiteral("text"), Utf16Text(text)},
+                                    {QStringLiteral("value"), value}}});
+        report->fieldTexts.insert(name,
+                                  QStringLiteral("%1 %2 \"%3\" %4")
+                                      .arg(UidText(attributeId), UidText(typeId), Utf16Text(text))
+                                      .arg(value));
     }
 }
 
@@ -106,8 +122,7 @@ void TrelHostInfo::AddComponentRows(const QelPluginLoader& loader, TrelHostRepor
             continue;
         }
         report->rows.append({static_cast<double>(index), Utf16Text(name), UidText(componentId),
-                             UidText(classId), UidText(typeId),
-                             QStringLiteral("%1 %2").arg(first).arg(second)});
+                             UidText(classId), UidText(typeId), Numbers({first, second})});
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <QMap>
+
+#include <cmath>
 
 namespace TrelHost {
 
@@ -33,11 +36,20 @@ const char* const kUsage =
     "  --workgroup FLAGS             any of installed,client,disconnected,remote\n"
     "  --arg WORD                    an extra word for the service's command line\n"
     "  --toggle PATH=on|off          a feature toggle, set before the client starts\n"
-    "  --wait SECONDS                longest wait for any one request (default 30)\n"
-    "  --json                        print the result as one JSON object\n"
+    "  --wait SECONDS                longest wait for any one request (default 30; fractions\n"
+    "                                such as 0.5 too)\n"
+    "  --shared                      use this user's shared indexer services, as a host\n"
+    "                                does, instead of a private service for this run\n"
+    "  --json                        print the result, or the error, as one JSON object\n"
+    "  -v, --verbose                 trace every frame to and from the service (secrets\n"
+    "                                redacted) on standard error\n"
+    "  --version                     print trelhost's version\n"
     "\n"
     "Exit codes: 0 done, 1 a request failed, 2 usage, 3 the module could not be loaded or\n"
-    "cannot unload, 4 a request timed out.\n";
+    "cannot unload, 4 a request timed out, 130 interrupted.\n";
+
+// Longer waits would not fit the futures' 32-bit millisecond time-outs.
+constexpr double kMaxWaitSeconds = 2147483.0;
 
 struct CommandSpec {
     Command command;
@@ -87,6 +99,31 @@ bool ParseWorkgroup(const QString& text, TrelHostOptions* options) {
     return true;
 }
 
+// Whole milliseconds, at least one: 0.0001 still waits a moment rather than not at all.
+bool ParseWait(const QString& text, int* waitMs) {
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !(seconds > 0.0) || seconds > kMaxWaitSeconds) {
+        return false;
+    }
+    *waitMs = qMax(1, static_cast<int>(std::ceil(seconds * 1000.0)));
+    return true;
+}
+
+// --json is looked for in the words themselves, so that even a command line that cannot be
+// parsed gets its error as JSON when it asked for JSON.
+bool AsksForJson(const QStringList& arguments) {
+    for (const QString& word : arguments.mid(1)) {
+        if (word == QLatin1String("--")) {
+            return false;
+        }
+        if (word == QLatin1String("--json") || word == QLatin1String("-json")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseToggle(const QString& text, QPair<QByteArray, bool>* toggle) {
     const int equals = text.lastIndexOf(QLatin1Char('='));
     if (equals <= 0) {
@@ -113,6 +150,9 @@ struct Parser {
     QCommandLineOption toggle{QStringLiteral("toggle"), QString(), QStringLiteral("PATH")};
     QCommandLineOption wait{QStringLiteral("wait"), QString(), QStringLiteral("SECONDS")};
     QCommandLineOption json{QStringLiteral("json")};
+    QCommandLineOption shared{QStringLiteral("shared")};
+    QCommandLineOption verbose{{QStringLiteral("v"), QStringLiteral("verbose")}};
+    QCommandLineOption version{QStringLiteral("version")};
     QCommandLineOption scripts{QStringLiteral("scripts")};
     QCommandLineOption noBins{QStringLiteral("no-bins")};
     QCommandLineOption update{QStringLiteral("update")};
@@ -121,7 +161,7 @@ struct Parser {
     Parser() {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({kind, project, host, bin, logDir, languages, workgroup, arg, toggle,
-                           wait, json, scripts, noBins, update, help});
+                           wait, json, shared, verbose, version, scripts, noBins, update, help});
     }
 };
 
@@ -142,13 +182,11 @@ bool ReadValues(Parser& p, TrelHostOptions* options, QString* error) {
         }
         options->toggles.append(toggle);
     }
-    if (p.parser.isSet(p.wait)) {
-        bool ok = false;
-        options->waitSeconds = p.parser.value(p.wait).toInt(&ok);
-        if (!ok || options->waitSeconds <= 0) {
-            *error = QStringLiteral("--wait takes a positive number of seconds");
-            return false;
-        }
+    if (p.parser.isSet(p.wait) && !ParseWait(p.parser.value(p.wait), &options->waitMs)) {
+        *error = QStringLiteral("--wait takes a positive number of seconds (such as 30 or 0.5), "
+                                "not: %1")
+                     .arg(p.parser.value(p.wait));
+        return false;
     }
     options->hostBins = p.parser.values(p.bin);
     if (!options->hostBins.isEmpty() && !p.parser.isSet(p.host)) {
@@ -161,6 +199,8 @@ bool ReadValues(Parser& p, TrelHostOptions* options, QString* error) {
     options->languages = p.parser.value(p.languages);
     options->serviceArguments = p.parser.values(p.arg);
     options->json = p.parser.isSet(p.json);
+    options->shared = p.parser.isSet(p.shared);
+    options->verbose = p.parser.isSet(p.verbose);
     options->searchScripts = p.parser.isSet(p.scripts);
     options->searchBins = !p.parser.isSet(p.noBins);
     options->updateStats = p.parser.isSet(p.update);
@@ -188,27 +228,45 @@ bool ReadCommand(const QStringList& words, TrelHostOptions* options, QString* er
 
 } // namespace
 
-bool TrelHostOptions::Parse(const QStringList& arguments, TrelHostOptions* options, QString* error,
-                            QString* usage) {
-    *usage = QString::fromLatin1(kUsage);
+TrelHostOptions::Parsed TrelHostOptions::Parse(const QStringList& arguments,
+                                               TrelHostOptions* options) {
+    Parsed parsed;
+    parsed.json = AsksForJson(arguments);
     Parser p;
-    if (!p.parser.parse(arguments)) {
-        *error = p.parser.errorText();
-        return false;
+    const bool understood = p.parser.parse(arguments);
+    const QStringList words = p.parser.positionalArguments();
+    if (!words.isEmpty() && Commands().contains(words.first())) {
+        parsed.command = words.first();
+    }
+    auto usageError = [&parsed](const QString& error) {
+        parsed.outcome = Outcome::UsageError;
+        parsed.error = error;
+        return parsed;
+    };
+    if (!understood) {
+        return usageError(p.parser.errorText());
     }
     if (p.parser.isSet(p.help)) {
-        error->clear();
-        return false;
+        parsed.outcome = Outcome::Help;
+        return parsed;
     }
-    if (!ReadValues(p, options, error) ||
-        !ReadCommand(p.parser.positionalArguments(), options, error)) {
-        return false;
+    if (p.parser.isSet(p.version)) {
+        parsed.outcome = Outcome::Version;
+        return parsed;
+    }
+    QString error;
+    if (!ReadValues(p, options, &error) || !ReadCommand(words, options, &error)) {
+        return usageError(error);
     }
     if (!options->searchBins && !options->searchScripts) {
-        *error = QStringLiteral("--no-bins needs --scripts: a search covers bins, scripts or both");
-        return false;
+        return usageError(
+            QStringLiteral("--no-bins needs --scripts: a search covers bins, scripts or both"));
     }
-    return true;
+    return parsed;
+}
+
+QString TrelHostOptions::UsageText() {
+    return QString::fromLatin1(kUsage);
 }
 
 } // namespace TrelHost

@@ -29,16 +29,25 @@ struct TrelHostOptions {
     bool workgroupRemoteInstalled = false;
     QStringList serviceArguments;
     QList<QPair<QByteArray, bool>> toggles;
-    int waitSeconds = 30;
+    int waitMs = 30000;
+    bool shared = false;  // use the user's shared services instead of a private one
+    bool verbose = false; // switch the plug-in's protocol trace on
     bool json = false;
     bool searchScripts = false;
     bool searchBins = true;
     bool updateStats = false;
 
-    // Fills `options` from the process arguments (program name first). False with a message
-    // in `error` when they make no sense; `usage` always receives the help text.
-    static bool Parse(const QStringList& arguments, TrelHostOptions* options, QString* error,
-                      QString* usage);
+    enum class Outcome { Run, Help, Version, UsageError };
+    struct Parsed {
+        Outcome outcome = Outcome::Run;
+        QString error;   // for UsageError: one line saying what is wrong
+        QString command; // the command word, when one was recognised
+        bool json = false;
+    };
+
+    // Fills `options` from the process arguments (program name first).
+    static Parsed Parse(const QStringList& arguments, TrelHostOptions* options);
+    static QString UsageText();
 };
 
 } // namespace TrelHost

@@ -22,17 +22,46 @@ QString Pad(const QString& text, int width, bool number) {
 
 } // namespace
 
-TrelHostOutput::TrelHostOutput(bool json) : m_Json(json) {}
+TrelHostOutput::TrelHostOutput(bool json, const QString& command)
+    : m_Json(json), m_Command(command) {}
 
 void TrelHostOutput::Print(const TrelHostReport& report) {
     if (m_Json) {
-        PrintJson(report);
+        m_Report = report;
+        m_HaveReport = true;
     } else {
         PrintText(report);
     }
 }
 
 void TrelHostOutput::PrintFailure(const TrelHostFailure& failure) {
+    Write(stderr, FailureText(failure) + QLatin1Char('\n'));
+    if (!m_HaveFailure) {
+        m_Failure = failure;
+        m_HaveFailure = true;
+    }
+}
+
+void TrelHostOutput::PrintWarning(const QString& message) {
+    Write(stderr, QStringLiteral("trelhost: %1\n").arg(message));
+}
+
+void TrelHostOutput::Finish(int exitCode) {
+    if (!m_Json) {
+        return;
+    }
+    QJsonObject root;
+    if (m_HaveFailure) {
+        root = FailureObject(m_Command, m_Failure);
+    } else {
+        root = ReportObject(m_Report);
+        root.insert(QStringLiteral("command"), m_HaveReport ? m_Report.command : m_Command);
+    }
+    root.insert(QStringLiteral("exitCode"), exitCode);
+    Write(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+}
+
+QString TrelHostOutput::FailureText(const TrelHostFailure& failure) {
     QString text = QStringLiteral("trelhost: %1").arg(failure.message);
     if (failure.code != 0) {
         text += QStringLiteral(" (%1)").arg(HexCode(failure.code));
@@ -40,20 +69,24 @@ void TrelHostOutput::PrintFailure(const TrelHostFailure& failure) {
     if (!failure.detail.isEmpty()) {
         text += QStringLiteral(": %1").arg(failure.detail);
     }
-    Write(stderr, text + QLatin1Char('\n'));
-    if (m_Json) {
-        QJsonObject error{{QStringLiteral("message"), failure.message},
-                          {QStringLiteral("exitCode"), failure.exitCode}};
-        if (failure.code != 0) {
-            error.insert(QStringLiteral("code"), HexCode(failure.code));
-        }
-        if (!failure.detail.isEmpty()) {
-            error.insert(QStringLiteral("detail"), failure.detail);
-        }
-        const QJsonObject root{{QStringLiteral("error"), error}};
-        Write(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)) +
-                          QLatin1Char('\n'));
+    return text;
+}
+
+// The result code as the number it is (its 32 bits unsigned, as hex shows them) and as the hex
+// text that the messages show.
+QJsonObject TrelHostOutput::FailureObject(const QString& command, const TrelHostFailure& failure) {
+    QJsonObject error{{QStringLiteral("message"), failure.message}};
+    if (failure.code != 0) {
+        error.insert(QStringLiteral("code"),
+                     static_cast<double>(static_cast<uint32_t>(failure.code)));
+        error.insert(QStringLiteral("codeHex"), HexCode(failure.code));
     }
+    if (!failure.detail.isEmpty()) {
+        error.insert(QStringLiteral("detail"), failure.detail);
+    }
+    return QJsonObject{{QStringLiteral("command"), command},
+                       {QStringLiteral("exitCode"), failure.exitCode},
+                       {QStringLiteral("error"), error}};
 }
 
 QString TrelHostOutput::HexCode(QelResult code) {
@@ -65,7 +98,10 @@ QString TrelHostOutput::HexCode(QelResult code) {
 void TrelHostOutput::PrintText(const TrelHostReport& report) {
     QString text;
     for (const auto& field : report.fields) {
-        text += QStringLiteral("%1: %2\n").arg(field.first, CellText(field.second));
+        const QString value = report.fieldTexts.contains(field.first)
+                                  ? report.fieldTexts.value(field.first)
+                                  : CellText(field.second);
+        text += QStringLiteral("%1: %2\n").arg(field.first, value);
     }
     if (report.rows.isEmpty()) {
         if (!report.emptyText.isEmpty()) {
@@ -131,8 +167,8 @@ QString TrelHostOutput::TableText(const TrelHostReport& report) {
     return text;
 }
 
-void TrelHostOutput::PrintJson(const TrelHostReport& report) {
-    QJsonObject root{{QStringLiteral("command"), report.command}};
+QJsonObject TrelHostOutput::ReportObject(const TrelHostReport& report) {
+    QJsonObject root;
     for (const auto& field : report.fields) {
         root.insert(field.first, field.second);
     }
@@ -147,7 +183,7 @@ void TrelHostOutput::PrintJson(const TrelHostReport& report) {
         }
         root.insert(report.tableName, rows);
     }
-    Write(stdout, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+    return root;
 }
 
 QString TrelHostOutput::CellText(const QJsonValue& value) {
@@ -156,6 +192,13 @@ QString TrelHostOutput::CellText(const QJsonValue& value) {
     }
     if (value.isBool()) {
         return value.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
+    }
+    if (value.isArray()) {
+        QStringList parts;
+        for (const QJsonValue& part : value.toArray()) {
+            parts.append(CellText(part));
+        }
+        return parts.join(QLatin1Char(' '));
     }
     return value.toString();
 }

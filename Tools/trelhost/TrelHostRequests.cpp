@@ -8,6 +8,9 @@
 #include "Tools/trelhost/TrelHostFailure.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
+
+#include <cstdint>
 
 namespace TrelHost {
 
@@ -36,6 +39,10 @@ void CheckRead(QelResult result, const char* what) {
                               QString()};
     }
 }
+
+// A frame's length field is a signed 32-bit number: SendXML takes no longer document.
+constexpr qint64 kFrameLimitBytes = INT32_MAX;
+const QString kRequestRoot = QStringLiteral("ZentSearchMessage");
 
 QString HostStringText(const QelRef<IQelHostString>& string) {
     return QString::fromUtf8(QelHostStringText(string.get()));
@@ -141,6 +148,58 @@ TrelHostReport TrelHostRequests::SetProperty(const QString& name, const QString&
                 {{QStringLiteral("property"), name}, {QStringLiteral("value"), value}});
 }
 
+// The size is checked before anything is read: a document beyond the frame limit could not be
+// sent, and reading it whole would not fit in memory either.
+QByteArray TrelHostRequests::ReadRequestDocument(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw TrelHostFailure{kExitRequestFailed, 0,
+                              QStringLiteral("cannot read %1: %2").arg(path, file.errorString()),
+                              QString()};
+    }
+    if (file.size() > kFrameLimitBytes) {
+        throw TrelHostFailure{
+            kExitRequestFailed, kQelInvalidArgument,
+            QStringLiteral("SendXML refuses the document of %1").arg(path),
+            QStringLiteral("it is %1 bytes, larger than the frame limit of %2 bytes")
+                .arg(file.size())
+                .arg(kFrameLimitBytes)};
+    }
+    return file.readAll();
+}
+
+// What SendXML needs of a document, checked in the order it reads it: some text, XML up to a
+// "ZentSearchMessage" element, and a "MessageID" on that element.
+QString TrelHostRequests::WhySendXmlRefuses(const QByteArray& document) {
+    if (document.trimmed().isEmpty()) {
+        return QStringLiteral("the document is empty");
+    }
+    QXmlStreamReader reader(document);
+    QString root;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (root.isEmpty()) {
+            root = reader.name().toString();
+        }
+        if (reader.name() == kRequestRoot) {
+            if (reader.attributes().value(QStringLiteral("MessageID")).isEmpty()) {
+                return QStringLiteral("its %1 element has no MessageID").arg(kRequestRoot);
+            }
+            return QStringLiteral("the plug-in did not say why");
+        }
+    }
+    if (root.isEmpty()) {
+        return QStringLiteral("it is not XML: %1 (line %2, column %3)")
+            .arg(reader.errorString())
+            .arg(reader.lineNumber())
+            .arg(reader.columnNumber());
+    }
+    return QStringLiteral("its root element is %1, not the expected %2")
+        .arg(root.isEmpty() ? QStringLiteral("missing") : root, kRequestRoot);
+}
+
 TrelHostReport TrelHostRequests::Action(const QString& name) {
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->SendAction(name.toUtf8().constData(), future.put());
@@ -149,19 +208,18 @@ TrelHostReport TrelHostRequests::Action(const QString& name) {
 }
 
 TrelHostReport TrelHostRequests::Xml(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw TrelHostFailure{kExitRequestFailed, 0,
-                              QStringLiteral("cannot read %1: %2").arg(path, file.errorString()),
-                              QString()};
-    }
-    QByteArray document = file.readAll();
+    QByteArray document = ReadRequestDocument(path);
     // The host numbers the documents it writes itself from the plug-in's own counter.
     document.replace(kRequestIdPlaceholder, QByteArray::number(m_Client->GetNextRequestId()));
 
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->SendXML(document.constData(),
                                              static_cast<uint32_t>(document.size()), future.put());
+    if (QelFailed(made)) {
+        const QString why = WhySendXmlRefuses(document);
+        throw TrelHostFailure{kExitRequestFailed, made,
+                              QStringLiteral("SendXML refuses the document of %1").arg(path), why};
+    }
     future = Await(made, future, "SendXML", QStringLiteral("the document of %1").arg(path));
 
     auto replies = TypedResults<Trel::ISearchClientSendXMLFuture>(

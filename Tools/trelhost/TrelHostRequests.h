@@ -27,6 +27,8 @@ public:
     static void CheckMade(QelResult result, const char* operation);
 
 private:
+    static QByteArray ReadRequestDocument(const QString& path);
+    static QString WhySendXmlRefuses(const QByteArray& document);
     QelRef<Trel::ISearchFuture> Await(QelResult made, QelRef<Trel::ISearchFuture> future,
                                       const char* operation, const QString& what);
     static TrelHostReport Done(const QString& command, QList<QPair<QString, QJsonValue>> fields);

@@ -1,8 +1,11 @@
 #include "Tools/trelhost/TrelHostSession.h"
 
 #include "Platform/Togl.h"
+#include "Platform/ZnText.h"
 #include "Qel/IQelClassFactory.h"
 #include "Qel/TrelSearchClientComponents.h"
+#include "StandIns/Platform/TrelProcessLauncher.h"
+#include "Tools/trelhost/TrelHostConsole.h"
 #include "Tools/trelhost/TrelHostFailure.h"
 #include "Tools/trelhost/TrelHostInfo.h"
 #include "Tools/trelhost/TrelHostRequests.h"
@@ -17,6 +20,13 @@ namespace {
 
 constexpr const char* kModuleBaseName = "TrelSearchClient";
 constexpr const char* kDatabaseFolder = ".db";
+constexpr const char* kFailedToStartKey = "Failed to start server";
+
+// The service program of each indexer kind, as the launcher runs it.
+QString ServiceProgram(int32_t kind) {
+    static const char* const kPrograms[] = {"ZentBinIndexer", "ZentPhoneticIndexer", "ZentSearch"};
+    return kind >= 1 && kind <= 3 ? QString::fromLatin1(kPrograms[kind - 1]) : QString();
+}
 
 const char16_t* Utf16(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
@@ -30,12 +40,17 @@ void Check(QelResult result, const QString& what) {
 
 } // namespace
 
-TrelHostSession::TrelHostSession(const TrelHostOptions& options)
-    : m_Options(options), m_Output(options.json), m_Waiter(options.waitSeconds) {}
+TrelHostSession::TrelHostSession(const TrelHostOptions& options, const QString& command)
+    : m_Options(options), m_Output(options.json, command), m_Waiter(options.waitMs) {}
 
 int TrelHostSession::Run() {
     int exitCode = kExitOk;
     try {
+        CheckProjectFolder();
+        // Before the module is loaded: from then on its threads may read the environment.
+        if (m_Options.command != Command::Info) {
+            ChooseServices();
+        }
         LoadModule();
         const TrelHostReport report = m_Options.command == Command::Info
                                           ? TrelHostInfo::Describe(m_Loader)
@@ -45,7 +60,35 @@ int TrelHostSession::Run() {
         m_Output.PrintFailure(failure);
         exitCode = failure.exitCode;
     }
-    return Finish(exitCode);
+    exitCode = Finish(exitCode);
+    // An interrupt that came while no request was awaited still ends the run as one.
+    if (exitCode == kExitOk && InterruptRequested()) {
+        exitCode = kExitInterrupted;
+        m_Output.PrintFailure({kExitInterrupted, 0, QStringLiteral("interrupted"), QString()});
+    }
+    m_Output.Finish(exitCode);
+    return exitCode;
+}
+
+// A project folder that cannot be searched would only give empty answers that look like
+// success, so it is refused before any service starts.
+void TrelHostSession::CheckProjectFolder() const {
+    if (m_Options.projectDirectory.isEmpty()) {
+        return;
+    }
+    const QFileInfo folder(m_Options.projectDirectory);
+    const QString path = folder.absoluteFilePath();
+    QString problem;
+    if (!folder.exists()) {
+        problem = QStringLiteral("the project folder %1 does not exist").arg(path);
+    } else if (!folder.isDir()) {
+        problem = QStringLiteral("the project path %1 is not a folder").arg(path);
+    } else if (!folder.isReadable() || !folder.isExecutable()) {
+        problem = QStringLiteral("the project folder %1 cannot be read").arg(path);
+    }
+    if (!problem.isEmpty()) {
+        throw TrelHostFailure{kExitUsage, 0, problem, QString()};
+    }
 }
 
 void TrelHostSession::LoadModule() {
@@ -85,6 +128,22 @@ TrelHostReport TrelHostSession::RunClientCommand() {
     return TrelHostInfo::Describe(m_Loader);
 }
 
+// A private service unless --shared: two runs at once then never share a service, its
+// settings or its life.
+void TrelHostSession::ChooseServices() {
+    if (m_Options.shared) {
+        TrelHostOutput::PrintWarning(
+            QStringLiteral("using this user's shared indexer services (--shared)"));
+        return;
+    }
+    m_ServiceFolder.emplace();
+    QString problem;
+    if (!m_ServiceFolder->Enter(&problem)) {
+        m_ServiceFolder.reset();
+        throw TrelHostFailure{kExitRequestFailed, 0, problem, QString()};
+    }
+}
+
 // The factory is the registered singleton, as a host obtains it after QelStartup.
 void TrelHostSession::CreateClient() {
     Check(m_Loader.CreateComponentInstance(kSearchClientFactorySingletonComponentId,
@@ -121,7 +180,26 @@ void TrelHostSession::ConfigureClient() {
 void TrelHostSession::StartClient() {
     QelRef<Trel::ISearchFuture> init;
     TrelHostRequests::CheckMade(m_Client->Initialize(init.put()), "Initialize");
-    m_Waiter.Wait(init.get(), QStringLiteral("starting the indexer service"));
+    try {
+        m_Waiter.Wait(init.get(), QStringLiteral("starting the indexer service"));
+    } catch (TrelHostFailure& failure) {
+        ExplainFailedStart(&failure);
+        throw;
+    }
+}
+
+// The plug-in says only that the server did not start; the launcher runs the kind's program
+// from the folder of libTrelPlatform, so that is where to look.
+void TrelHostSession::ExplainFailedStart(TrelHostFailure* failure) const {
+    const ZnText failedToStart(stx_func(kFailedToStartKey));
+    if (failure->detail != QString::fromUtf8(failedToStart)) {
+        return;
+    }
+    const QString folder = TrelProcessLauncher::ServiceFolder();
+    failure->detail += QStringLiteral(": %1 was looked for in %2")
+                           .arg(ServiceProgram(m_Options.kind),
+                                folder.isEmpty() ? QStringLiteral("(unknown folder)")
+                                                 : QDir::toNativeSeparators(folder));
 }
 
 void TrelHostSession::SendProjectRoots() {
@@ -181,8 +259,9 @@ void TrelHostSession::StopClient() {
         return; // never initialised, or already stopping
     }
     if (!m_Waiter.WaitQuietly(stop.get())) {
-        m_Output.PrintFailure({kExitTimedOut, kQelNotComplete,
-                               QStringLiteral("the client did not stop in time"), QString()});
+        TrelHostOutput::PrintWarning(
+            QStringLiteral("the client did not stop within %1 (%2)")
+                .arg(m_Waiter.LimitText(), TrelHostOutput::HexCode(kQelNotComplete)));
     }
 }
 

@@ -6,7 +6,10 @@
 #include "StandIns/Host/QelPluginLoader.h"
 #include "Tools/trelhost/TrelHostOptions.h"
 #include "Tools/trelhost/TrelHostOutput.h"
+#include "Tools/trelhost/TrelHostServiceFolder.h"
 #include "Tools/trelhost/TrelHostWaiter.h"
+
+#include <optional>
 
 namespace TrelHost {
 
@@ -15,17 +18,20 @@ namespace TrelHost {
 // client, make the request, then shut the client down, release everything and unload.
 class TrelHostSession {
 public:
-    explicit TrelHostSession(const TrelHostOptions& options);
+    TrelHostSession(const TrelHostOptions& options, const QString& command);
 
     // The process exit code.
     int Run();
 
 private:
+    void CheckProjectFolder() const;
     void LoadModule();
     TrelHostReport RunClientCommand();
+    void ChooseServices();
     void CreateClient();
     void ConfigureClient();
     void StartClient();
+    void ExplainFailedStart(TrelHostFailure* failure) const;
     void SendProjectRoots();
     void SendHostBins();
     int Finish(int exitCode);
@@ -34,6 +40,8 @@ private:
     const TrelHostOptions& m_Options;
     TrelHostOutput m_Output;
     TrelHostWaiter m_Waiter;
+    // Outlives the client, so it is removed only after the client and its service have gone.
+    std::optional<TrelHostServiceFolder> m_ServiceFolder;
     QelPluginLoader m_Loader;
     QelRef<Trel::ISearchClientFactory> m_Factory;
     QelRef<Trel::ISearchClient> m_Client;

@@ -202,6 +202,42 @@ TEST_F(IndexModeTest, KeepsPropertiesAndHostBinsAndFollowsTheProjectRoot) {
             .document.contains("<V>A &amp; B</V><V>C</V>"));
 }
 
+// Two hosts on one service: each connection searches, counts and reads back the project root
+// that it set itself, and a connection that set none keeps the service's -project folder.
+TEST_F(IndexModeTest, EachConnectionKeepsTheProjectRootThatItSet) {
+    QTemporaryDir otherProject;
+    ASSERT_TRUE(otherProject.isValid());
+    QFile bin(otherProject.path() + QStringLiteral("/Harbour.bin"));
+    ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+    bin.write("Harbour interview\t0\n");
+    bin.close();
+    Start(QStringLiteral("ZentBinIndexer"), QStringLiteral("localbin"));
+    FrameClient other;
+    ASSERT_TRUE(other.Connect(m_Service->ServerPath(QStringLiteral("localbin"))));
+    FrameClient untouched;
+    ASSERT_TRUE(untouched.Connect(m_Service->ServerPath(QStringLiteral("localbin"))));
+
+    auto ask = [](FrameClient& client, qint32 id, const QString& action, const QString& payload) {
+        client.Send(id, RequestXml(id, action, payload));
+        return client.ReadFrame().value_or(ReplyFrame{}).document;
+    };
+    const QString setRoot = QStringLiteral("<Property>ProjRoot</Property><V>%1</V>");
+    const QString getRoot = QStringLiteral("<Property>ProjRoot</Property>");
+    const QString query = QueryPayload(QStringLiteral("interview"));
+    ask(other, 1, QStringLiteral("SetProperty"), setRoot.arg(otherProject.path()));
+    ask(m_Client, 2, QStringLiteral("SetProperty"), setRoot.arg(m_Project.path()));
+
+    EXPECT_EQ(BinPaths(ask(other, 3, QStringLiteral("Query"), query)),
+              QStringList{QStringLiteral("Harbour/Harbour interview")});
+    EXPECT_EQ(BinPaths(ask(m_Client, 4, QStringLiteral("Query"), query)).size(), 3);
+    EXPECT_EQ(ask(other, 5, QStringLiteral("GetStats"), {}).count("<Bin "), 1);
+    EXPECT_TRUE(ask(other, 6, QStringLiteral("GetProperty"), getRoot)
+                    .contains(QStringLiteral("<V>%1</V>").arg(otherProject.path()).toUtf8()));
+    EXPECT_TRUE(ask(untouched, 7, QStringLiteral("GetProperty"), getRoot)
+                    .contains(QStringLiteral("<V>%1</V>").arg(m_Project.path()).toUtf8()));
+    EXPECT_EQ(ask(untouched, 8, QStringLiteral("GetStats"), {}).count("<Bin "), 2);
+}
+
 // The test reads nothing until its "Cancel" is answered, so the service's output fills up
 // after a few hundred kilobytes and the rest of this multi-megabyte result must be dropped.
 TEST_F(IndexModeTest, CancelStopsTheRestOfAStreamingQuery) {

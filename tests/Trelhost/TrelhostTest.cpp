@@ -1,4 +1,5 @@
 #include "tests/Support/ServiceScript.h"
+#include "tests/Trelhost/TrelhostRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,42 +13,10 @@
 
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs trelhost from the build folder. The process inherits this test's own TMPDIR, so the
-// services it starts are this test's alone.
-Outcome Trelhost(const QStringList& arguments) {
-    QProcess process;
-    process.start(QDir(TrelTest::ServiceBinDir()).filePath(QStringLiteral("trelhost")), arguments);
-    Outcome outcome;
-    if (!process.waitForStarted() || !process.waitForFinished(kRunTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        outcome.err = QStringLiteral("trelhost did not finish");
-        return outcome;
-    }
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
-std::string Show(const Outcome& o) {
-    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
-        .arg(o.exitCode)
-        .arg(o.out, o.err)
-        .toStdString();
-}
-
-QJsonObject Json(const Outcome& o) {
-    return QJsonDocument::fromJson(o.out.toUtf8()).object();
-}
+using TrelTest::Json;
+using TrelTest::Show;
+using TrelTest::Trelhost;
+using Outcome = TrelTest::TrelhostOutcome;
 
 TEST(Trelhost, InfoPrintsThePluginAndComponentDescriptions) {
     const Outcome o = Trelhost({QStringLiteral("info")});
@@ -111,8 +80,12 @@ TEST(Trelhost, AFailureAsJsonCarriesTheCode) {
     const Outcome o = Trelhost({QStringLiteral("--json"), QStringLiteral("--kind"),
                                 QStringLiteral("0"), QStringLiteral("stats")});
     EXPECT_EQ(o.exitCode, 1) << Show(o);
-    const QJsonObject error = Json(o).value(QStringLiteral("error")).toObject();
-    EXPECT_EQ(error.value(QStringLiteral("code")).toString(), QStringLiteral("0x80000003"))
+    const QJsonObject root = Json(o);
+    EXPECT_EQ(root.value(QStringLiteral("command")).toString(), QStringLiteral("stats"));
+    EXPECT_EQ(root.value(QStringLiteral("exitCode")).toInt(), 1) << Show(o);
+    const QJsonObject error = root.value(QStringLiteral("error")).toObject();
+    EXPECT_EQ(error.value(QStringLiteral("code")).toDouble(), 2147483651.0) << Show(o);
+    EXPECT_EQ(error.value(QStringLiteral("codeHex")).toString(), QStringLiteral("0x80000003"))
         << Show(o);
 }
 

@@ -1,6 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
 
 #include "Implementation/Orm/TrelSearch/Client/PeerIdentity.h"
+#include "Implementation/Orm/TrelSearch/Client/ProtocolTrace.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
@@ -335,6 +336,7 @@ void SearchClientWorker::ProcessMessage(ClientMessage& message) {
         qWarning("Message not written: no connection to the indexer service");
         return;
     }
+    ProtocolTrace::Sent(RequestIdOf(message), message.data);
     m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size()));
     if (m_Socket->write(message.data) != message.data.size()) {
         qWarning("Message length differs");
@@ -480,6 +482,7 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
         m_ServerName = IndexerServerName(kind);
     }
     const QStringList arguments = ServiceArguments(kind);
+    ProtocolTrace::CommandLine(processName, arguments);
     if (processName.isEmpty()) {
         m_InitSettled = true;
         FailWith(completor.get(), kQelFailed, kProcessNameEmpty, __FILE__, __LINE__);
@@ -785,6 +788,7 @@ void SearchClientWorker::readData() {
         if (m_CurrentRemainingBytes > 0) {
             return;
         }
+        ProtocolTrace::Received(m_CurrentMessageId, m_CurrentMessage);
         // Dispatched before the reading state is cleared: the slot runs synchronously.
         Q_EMIT signalProcessReply(static_cast<uint>(m_CurrentMessageId), m_CurrentMessage);
         ResetReading();

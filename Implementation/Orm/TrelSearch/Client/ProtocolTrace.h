@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace TrelImpl {
+
+// "trel.search.protocol": the plug-in's protocol trace, off by default. A host switches it on
+// without rebuilding, with QT_LOGGING_RULES="trel.search.protocol.debug=true" or
+// QLoggingCategory::setFilterRules.
+Q_DECLARE_LOGGING_CATEGORY(lcTrelProtocol)
+
+// Debug lines of the protocol trace: every frame written and every whole reply read (request
+// id, root element and action, size, and the document up to kDocumentChars characters), and
+// the service command line. Secrets never reach a line: the values of credential options
+// (-pass, -key, -user, ...), and the text and attributes of credential elements, of user names
+// and of a "V" that sets a credential property, read "[redacted]". Nothing is computed while
+// the category is off.
+//
+// Threads: any; each call only reads its arguments.
+class ProtocolTrace {
+public:
+    static constexpr int kDocumentChars = 2048;
+
+    static void Sent(int32_t requestId, const QByteArray& document);
+    static void Received(int32_t requestId, const QByteArray& document);
+    static void CommandLine(const QString& program, const QStringList& arguments);
+
+    // The pieces of a line, for tests.
+    static QString RedactedDocument(const QByteArray& document, int maxChars = kDocumentChars);
+    static QStringList RedactedArguments(const QStringList& arguments);
+    // Whether an option, element, attribute or property of this name holds a secret.
+    static bool IsSecretName(const QString& name);
+
+private:
+    static void Frame(const char* direction, int32_t requestId, const QByteArray& document);
+    static QString Envelope(const QByteArray& document);
+};
+
+} // namespace TrelImpl

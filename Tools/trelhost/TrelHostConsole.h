@@ -1,0 +1,21 @@
+#pragma once
+
+namespace TrelHost {
+
+// What trelhost asks of the console it runs in. One small file per system implements it
+// (TrelHostConsole_unix.cpp, TrelHostConsole_win.cpp), chosen by CMake.
+
+// True when standard error is a terminal, where a progress line may be drawn.
+bool StandardErrorIsTerminal();
+
+// The width of the terminal behind standard error in columns, or 0 when it cannot be told.
+int StandardErrorColumns();
+
+// From here on the first interrupt (Ctrl-C) only sets a flag, so that trelhost can shut its
+// client down before it exits; a second one ends the process at once, as usual.
+void CatchInterrupt();
+
+// True once an interrupt came after CatchInterrupt.
+bool InterruptRequested();
+
+} // namespace TrelHost
