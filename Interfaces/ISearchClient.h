@@ -12,6 +12,17 @@ constexpr QelUID IID_ISearchClient = {
     0x682F92E1, 0xAF32, 0x4A53, {0xB6, 0xAD, 0x82, 0x99, 0x54, 0xC8, 0xBC, 0x82}};
 
 // A connection to one indexer service. The slot numbers are part of the host ABI.
+//
+// Every operation may be called from any host thread, also concurrently: of concurrent
+// Initialize calls exactly one succeeds (the others return 0xA0000066), of concurrent Shutdown
+// calls exactly one (the others return 0x80000008).
+//
+// Requests (slots 15 to 22) never wait. What one client holds for its service is bounded (see
+// the README: 64 MiB of queued and unwritten documents); a request beyond the bound completes at
+// once with 0x80000008 and the text "Too many requests waiting for the indexer service; try again
+// once it has taken them". A request under an id that an earlier request still waits on is
+// written in its turn and completes with 0 once written; the replies under that id go to the
+// earlier request.
 class ISearchClient : public IQelUnknown {
 public:
     virtual QelResult SetLogDirectory(const char16_t* path) = 0;   // 3

@@ -43,24 +43,66 @@ TEST_F(WorkerQueue, AFrameIsTheHeaderThenTheDocumentExactly) {
     EXPECT_EQ(record.frames[0].document, expected);
 }
 
-TEST_F(WorkerQueue, ADuplicateIdKeepsTheFirstRequest) {
-    // The first request's reply is held back, so it is surely still pending when the second
-    // arrives under its id, however slowly this thread runs.
-    StartClient(kIndexerBin, Script({Rule(QStringLiteral("GetStats"),
-                                          {QJsonObject{{QStringLiteral("delayMs"), 1000}},
-                                           QJsonObject{{QStringLiteral("reply"),
-                                                        QStringLiteral("ActionCompleted")}}})}));
-    QelRef<Trel::ISearchFuture> first = SendXml(77, "GetStats");
-    QelRef<Trel::ISearchFuture> second = SendXml(77, "GetStatsUpdate");
-    // The second could never be reached by a reply, so it is refused at once, unsent.
-    EXPECT_EQ(Outcome(second.get()), kQelInvalidArgument);
+TEST_F(WorkerQueue, ADuplicateIdIsWrittenAndItsRepliesGoToTheFirstRequest) {
+    // The service never answers the first request itself, so the one reply under the shared
+    // id, the answer to the second document, can only reach the first request.
+    StartClient(kIndexerBin, Script({Rule(QStringLiteral("Hold"), {}),
+                                     Rule(QStringLiteral("Release"),
+                                          {ReplyStep(QStringLiteral("ActionCompleted"))})}));
+    QelRef<Trel::ISearchFuture> first = SendXml(77, "Hold");
+    QelRef<Trel::ISearchFuture> second = SendXml(77, "Release");
+    // Done as soon as it is written, with a word on where its replies go.
+    EXPECT_EQ(Outcome(second.get()), kQelOk);
+    EXPECT_EQ(ErrorText(second.get()),
+              QByteArray("Sent; replies under this request id go to the earlier request that is "
+                         "waiting on it"));
     EXPECT_EQ(Outcome(first.get()), kQelOk);
+    EXPECT_EQ(Replies(first.get()).size(), 1);
+    EXPECT_TRUE(Replies(second.get()).isEmpty());
+
     QelRef<Trel::ISearchFuture> after = SendXml(78, "GetStatsUpdate");
     EXPECT_EQ(Outcome(after.get()), kQelOk);
     const ServiceRecord record = Record();
-    ASSERT_EQ(record.frames.size(), 2);
-    EXPECT_EQ(ActionOf(record.frames[0]), QStringLiteral("GetStats"));
-    EXPECT_EQ(record.frames[1].id, 78);
+    ASSERT_EQ(record.frames.size(), 3);
+    EXPECT_EQ(record.frames[0].id, 77);
+    EXPECT_EQ(ActionOf(record.frames[0]), QStringLiteral("Hold"));
+    EXPECT_EQ(record.frames[1].id, 77);
+    EXPECT_EQ(ActionOf(record.frames[1]), QStringLiteral("Release"));
+    EXPECT_EQ(record.frames[2].id, 78);
+}
+
+TEST_F(WorkerQueue, ADuplicateIdThatIsNeverWrittenFailsLikeAnyRequest) {
+    // A client whose service cannot be named never connects, so both stay queued to the stop.
+    MakeClient(0);
+    Initialize();
+    ASSERT_EQ(Outcome(m_InitFuture.get()), kQelFailed);
+    QelRef<Trel::ISearchFuture> first = SendXml(79, "GetStats");
+    QelRef<Trel::ISearchFuture> second = SendXml(79, "Cancel");
+    EXPECT_EQ(second->WaitFor(0), kQelNotComplete);
+    StopClient();
+    for (const auto& future : {first, second}) {
+        EXPECT_EQ(Outcome(future.get()), kQelFailed);
+        EXPECT_EQ(ErrorText(future.get()),
+                  QByteArray("The search client was shut down before the request was sent"));
+    }
+}
+
+TEST_F(WorkerQueue, TheResentSettingsAreNeverRefusedByTheBoundOnWaitingRequests) {
+    // With room for one request only, the second setting re-sent at the connection would be
+    // refused if the worker's own requests counted against the bound.
+    m_Timings.maxWaitingBytes = 1;
+    TrelImpl::SetSearchClientTimings(m_Timings);
+    MakeClient(kIndexerBin, Script({}));
+    QelRef<Trel::ISearchFuture> remembered;
+    ASSERT_EQ(m_Client->SetProjectRoots(u"/project", u"/database", u"uid", remembered.put()),
+              kQelOk);
+    ASSERT_EQ(m_Client->SetProperty("LanguageID", "fr", remembered.put()), kQelOk);
+    Initialize();
+    ASSERT_EQ(Outcome(m_InitFuture.get()), kQelOk);
+    EXPECT_TRUE(WaitForRecord([](const ServiceRecord& record) {
+        return CountProperty(record, QStringLiteral("ProjRoot")) == 1 &&
+               CountProperty(record, QStringLiteral("LanguageID")) == 1;
+    }));
 }
 
 TEST_F(WorkerQueue, ARequestCancelledBeforeSendingIsCompletedAndNeverWritten) {

@@ -131,6 +131,7 @@ QelResult CSearchClient::InternalQueryInterface(const QelUID& iid, void** out) {
 // --- settings ---------------------------------------------------------------------------------
 
 QelResult CSearchClient::SetLogDirectory(const char16_t* path) {
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
     }
@@ -142,6 +143,7 @@ QelResult CSearchClient::SetLogDirectory(const char16_t* path) {
 }
 
 QelResult CSearchClient::SetLanguages(const char16_t* languages) {
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
     }
@@ -154,6 +156,7 @@ QelResult CSearchClient::SetLanguages(const char16_t* languages) {
 
 QelResult CSearchClient::SetWorkgroupFlags(int32_t installed, int32_t client, int32_t disconnected,
                                            int32_t remoteInstalled) {
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
     }
@@ -168,9 +171,13 @@ QelResult CSearchClient::SetCredentials(const char* user, const char* password, 
     if (!user || !password || !key) {
         return kQelInvalidArgument;
     }
-    m_User = QString::fromUtf8(user);
-    m_Password = QString::fromUtf8(password);
-    m_Key = QString::fromUtf8(key);
+    const QString userText = QString::fromUtf8(user);
+    const QString passwordText = QString::fromUtf8(password);
+    const QString keyText = QString::fromUtf8(key);
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
+    m_User = userText;
+    m_Password = passwordText;
+    m_Key = keyText;
     return kQelOk;
 }
 
@@ -178,7 +185,9 @@ QelResult CSearchClient::AddServiceArgument(const char16_t* argument, const char
     if (!argument) {
         return kQelInvalidArgument;
     }
-    m_ExtraArguments.append(FromUtf16(argument));
+    const QString argumentText = FromUtf16(argument);
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
+    m_ExtraArguments.append(argumentText);
     if (value) {
         m_ExtraArguments.append(FromUtf16(value));
     }
@@ -194,13 +203,21 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
     if (!out) {
         return kQelInvalidArgument;
     }
+    // Made before the state moves, so a failure to make it leaves the client as it was; a
+    // caller that loses the race below simply lets its future go.
     QelRef<Trel::ISearchFuture> initFuture;
     const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
                                                  Trel::IID_ISearchFuture, initFuture.putVoid());
     if (QelFailed(created)) {
         return created;
     }
-    m_State.store(Initializing);
+    // Held until the worker is attached: a setter then sees either the old state with its
+    // write taken into the copy below, or Initializing; a Shutdown finds the worker in place.
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
+    uint32_t expected = NotInitialized;
+    if (!m_State.compare_exchange_strong(expected, Initializing)) {
+        return kQelAlreadyInitialized;
+    }
     // A worker that cannot start fails the initialisation through its future, as a failed
     // service start does; the state stays Initializing, so the client is still initialised
     // once only, and Shutdown ends it at once.
@@ -275,7 +292,13 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     if (QelFailed(created)) {
         return created;
     }
-    m_State.store(ShuttingDown);
+    {
+        // Waits for an Initialize that is attaching its worker, so the stop always reaches it.
+        std::lock_guard<std::mutex> lock(m_SettingsMutex);
+        if (!BeginShutdown()) {
+            return kQelFailed;
+        }
+    }
     if (!m_Worker->StopWorker(stopFuture.get())) {
         // The worker is already gone: nothing is left to stop.
         QelRef<Trel::IFutureCompletor> completor =
@@ -285,6 +308,18 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     }
     *out = stopFuture.detach();
     return kQelOk;
+}
+
+bool CSearchClient::BeginShutdown() {
+    // The worker moves the state on meanwhile (Launching, Launched, Connected); whichever value
+    // it holds, only one caller turns it into ShuttingDown.
+    uint32_t current = m_State.load();
+    while (current != NotInitialized && current != ShuttingDown) {
+        if (m_State.compare_exchange_weak(current, ShuttingDown)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t CSearchClient::GetNextRequestId() {
@@ -310,6 +345,7 @@ void CSearchClient::SetIndexerKind(int32_t kind) {
 
 void CSearchClient::GetWorkgroupFlags(bool* installed, bool* client, bool* disconnected,
                                       bool* remoteInstalled) const {
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
     if (installed) {
         *installed = m_WorkgroupInstalled;
     }
@@ -359,6 +395,10 @@ bool CSearchClient::QueueMessage(QByteArray document, Trel::ISearchFuture* futur
     if (state == ShuttingDown) {
         FailRequest(future, "The search client is shutting down");
         return true;
+    }
+    if (state == Initializing) {
+        // Initialize may still be attaching the worker; it holds the lock until it has.
+        std::lock_guard<std::mutex> lock(m_SettingsMutex);
     }
     if (!m_Worker->QueueOnWorker(ClientMessage(future, std::move(document)))) {
         FailRequest(future, "The search client's worker has stopped");

@@ -20,10 +20,17 @@ class SearchClientLink;
 
 // The host's connection to one indexer service.
 //
-// Threads: host threads call the interface; the client takes no lock of its own except
-// m_PropsMutex, which guards the four remembered values that the worker thread re-sends after
-// every connection. m_State is one atomic word written by both sides. The worker reaches the
-// client only through the shared SearchClientLink, which the destructor cuts.
+// Threads: host threads call the interface, from any number of threads at once. m_SettingsMutex
+// guards the settings (read by Initialize and, for the workgroup flags, by the worker thread) and
+// serialises the host's state transitions, so a setter's state test and its write are one step
+// and a Shutdown never sees a client that is half way through Initialize. m_PropsMutex guards the
+// four remembered values that the worker thread re-sends after every connection. m_State is one
+// atomic word written by both sides: the host's transitions are compare-exchanges, so exactly one
+// Initialize and one Shutdown win. The worker reaches the client only through the shared
+// SearchClientLink, which the destructor cuts.
+//
+// Lock order: m_SettingsMutex, then the link's mutexes (the worker thread holds the link's
+// client end while it reads the workgroup flags, and never holds its worker end then).
 class CSearchClient : public Trel::ISearchClient, public CQelUnknown {
 public:
     static constexpr const char* kClassName = "CSearchClient";
@@ -78,8 +85,9 @@ public:
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 
 private:
-    // Creates the worker and its thread, hands the settings over and starts the thread. Null
-    // when the thread runs; otherwise why it could not start, with nothing left running.
+    // Creates the worker and its thread, hands the settings over and starts the thread, with
+    // m_SettingsMutex held and the state Initializing. Null when the thread runs; otherwise why
+    // it could not start, with nothing left running.
     const char* StartWorker(Trel::ISearchFuture* initFuture);
 
     // Rejects a null out pointer, clears it and makes the request's future with `creator`.
@@ -88,23 +96,27 @@ private:
     // Queues the finished document and hands the future to the host.
     QelResult Deliver(QByteArray document, QelRef<Trel::ISearchFuture>& future,
                       Trel::ISearchFuture** out);
+    // Moves any state from Initializing to Connected to ShuttingDown; false when another
+    // Shutdown came first or the client was never initialised.
+    bool BeginShutdown();
 
     QelRef<IQelUnknown> m_HostUnknown;
     std::shared_ptr<SearchClientLink> m_Worker;
     int32_t m_IndexerKind = 0;
     std::atomic<uint32_t> m_State{NotInitialized};
-    QString m_LogDirectory;
-    QString m_Languages;
-    QString m_User;
-    QString m_Password;
-    QString m_Key;
-    bool m_WorkgroupInstalled = false;
-    bool m_WorkgroupClient = false;
-    bool m_WorkgroupDisconnected = false;
-    bool m_WorkgroupRemoteInstalled = false;
-    QStringList m_ExtraArguments;
     // A standard mutex, so the thread sanitizer sees its ordering (QMutex's slow path is
-    // inside Qt, which is not instrumented).
+    // inside Qt, which is not instrumented). Mutable: GetWorkgroupFlags is a const reader.
+    mutable std::mutex m_SettingsMutex;
+    QString m_LogDirectory;                  // guarded by m_SettingsMutex
+    QString m_Languages;                     // guarded by m_SettingsMutex
+    QString m_User;                          // guarded by m_SettingsMutex
+    QString m_Password;                      // guarded by m_SettingsMutex
+    QString m_Key;                           // guarded by m_SettingsMutex
+    bool m_WorkgroupInstalled = false;       // guarded by m_SettingsMutex
+    bool m_WorkgroupClient = false;          // guarded by m_SettingsMutex
+    bool m_WorkgroupDisconnected = false;    // guarded by m_SettingsMutex
+    bool m_WorkgroupRemoteInstalled = false; // guarded by m_SettingsMutex
+    QStringList m_ExtraArguments;            // guarded by m_SettingsMutex
     std::mutex m_PropsMutex;
     QString m_ProjectRoot;  // guarded by m_PropsMutex
     QString m_DatabaseRoot; // guarded by m_PropsMutex

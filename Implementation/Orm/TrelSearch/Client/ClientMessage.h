@@ -19,6 +19,9 @@ public:
 
     QelRef<Trel::ISearchFuture> future;
     QByteArray data;
+    // Queued under an id that an earlier request was already waiting on: replies under the id
+    // go to that request, so this one is completed as soon as it is written. Set by the queue.
+    bool sharesPendingId = false;
 };
 
 } // namespace TrelImpl

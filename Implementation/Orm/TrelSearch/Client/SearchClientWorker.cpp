@@ -43,7 +43,12 @@ constexpr const char* kStartsFailedText =
 // Consecutive starts whose process ended before it was connected to and before it had run for
 // the early window; then the initialisation and the waiting requests fail.
 constexpr int kMaxFailedStarts = 3;
-constexpr const char* kDuplicateIdText = "Another request with this id is waiting for its reply";
+constexpr const char* kSharedIdText =
+    "Sent; replies under this request id go to the earlier request that is waiting on it";
+constexpr const char* kTooManyWaitingText =
+    "Too many requests waiting for the indexer service; try again once it has taken them";
+// What a queued request costs beyond its document: its future, queue node and pending entry.
+constexpr qint64 kQueuedRequestAllowanceBytes = 512;
 
 // The announced length is only the peer's claim; the buffer grows with the bytes that come.
 constexpr int32_t kMaxReserveBytes = 64 * 1024;
@@ -91,6 +96,10 @@ int32_t RequestIdOf(const ClientMessage& message) {
     return static_cast<int32_t>(message.future->GetRequestId());
 }
 
+qint64 QueuedCost(const ClientMessage& message) {
+    return message.data.size() + kQueuedRequestAllowanceBytes;
+}
+
 // The reply's "MessageID" names the same 32 bits as the frame id, written signed or not.
 bool SameRequestId(const QString& text, uint requestId) {
     bool ok = false;
@@ -135,7 +144,8 @@ QelRef<Trel::ISearchFutureCompletor> InitCompletorOf(Trel::ISearchFuture* initFu
 
 SearchClientWorker::SearchClientWorker(std::shared_ptr<SearchClientLink> client,
                                        Trel::ISearchFuture* initFuture, QObject* parent)
-    : QObject(parent), m_Client(std::move(client)), m_InitFuture(initFuture) {}
+    : QObject(parent), m_Client(std::move(client)), m_InitFuture(initFuture),
+      m_MaxWaitingBytes(GetSearchClientTimings().maxWaitingBytes) {}
 
 SearchClientWorker::~SearchClientWorker() {
     delete m_Socket;
@@ -200,6 +210,9 @@ void SearchClientWorker::threadStarted() {
             qFatal("connected");
         }
     }
+    // Keeps the bound on waiting requests current as the service takes what was written; the
+    // socket goes with the worker, and this connection with it.
+    connect(m_Socket, &QLocalSocket::bytesWritten, this, &SearchClientWorker::NoteUnwrittenBytes);
     QTimer::singleShot(0, this, &SearchClientWorker::DoWork);
 }
 
@@ -259,19 +272,53 @@ void SearchClientWorker::EnqueueMessage(const ClientMessage& message) {
     QelRef<Trel::ISearchFutureCompletor> completor =
         message.future.query<Trel::ISearchFutureCompletor>(Trel::IID_ISearchFutureCompletor);
     const int32_t id = RequestIdOf(message);
+    const qint64 cost = QueuedCost(message);
+    // The settings the worker re-sends after a connection (two requests at most) always go:
+    // refusing them would leave the service without the project's settings.
+    const bool ownRequest = QThread::currentThread() == thread();
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
-        if (m_Pending.count(id) == 0) {
+        if (ownRequest || HasRoomFor(cost)) {
             m_Queue.push_back(message);
-            m_Pending.emplace(id, std::move(completor));
+            m_QueuedBytes += cost;
+            // Replies find requests by id alone: under an id that is already waited on, the
+            // earlier request keeps the entry and its replies, and this one is written all the
+            // same (a host's own "Cancel" for that id, say) and done once it is.
+            if (m_Pending.count(id) != 0) {
+                m_Queue.back().sharesPendingId = true;
+            } else {
+                m_Pending.emplace(id, std::move(completor));
+            }
             return;
         }
     }
-    // Replies find requests by id alone, so a second request under an id that still waits
-    // could never be completed: it is refused before it is sent.
+    // Refused before it took anything: a stalled service must not grow the host without bound,
+    // and the host thread must not wait for it either.
     if (completor) {
-        FailWith(completor.get(), kQelInvalidArgument, kDuplicateIdText, __FILE__, __LINE__);
+        FailWith(completor.get(), kQelFailed, kTooManyWaitingText, __FILE__, __LINE__);
     }
+}
+
+bool SearchClientWorker::HasRoomFor(qint64 cost) const {
+    // A client that holds nothing takes any one request, however large, so that no document
+    // is refused for its size alone.
+    const qint64 held = m_QueuedBytes.load() + m_UnwrittenBytes.load();
+    return held == 0 || held + cost <= m_MaxWaitingBytes;
+}
+
+std::deque<ClientMessage> SearchClientWorker::TakeWholeQueue() {
+    std::deque<ClientMessage> queued;
+    queued.swap(m_Queue);
+    qint64 bytes = 0;
+    for (const ClientMessage& message : queued) {
+        bytes += QueuedCost(message);
+    }
+    m_QueuedBytes -= bytes;
+    return queued;
+}
+
+void SearchClientWorker::NoteUnwrittenBytes() {
+    m_UnwrittenBytes.store(m_Socket ? m_Socket->bytesToWrite() : 0);
 }
 
 void SearchClientWorker::WakeThread() {
@@ -312,6 +359,7 @@ std::optional<ClientMessage> SearchClientWorker::TakeQueued() {
 }
 
 void SearchClientWorker::SendQueued() {
+    NoteUnwrittenBytes();
     while (CanWrite() && m_Client->GetState() == Connected) {
         std::optional<ClientMessage> message = TakeQueued();
         if (!message) {
@@ -320,8 +368,14 @@ void SearchClientWorker::SendQueued() {
         if (message->future->IsCancelRequested()) {
             CompleteCancelledBeforeSend(*message);
         } else {
-            ProcessMessage(*message);
+            const bool written = ProcessMessage(*message);
+            if (message->sharesPendingId) {
+                SettleSharedId(*message, written);
+            }
         }
+        // Given back only now, after the write has counted it in the socket's bytes, so the
+        // bound is never undercounted in between.
+        m_QueuedBytes -= QueuedCost(*message);
     }
 }
 
@@ -331,16 +385,32 @@ void SearchClientWorker::CompleteCancelledBeforeSend(const ClientMessage& messag
     CompleteWith(completor.get(), kQelCancelled);
 }
 
-void SearchClientWorker::ProcessMessage(ClientMessage& message) {
-    if (!CanWrite()) {
-        qWarning("Message not written: no connection to the indexer service");
+void SearchClientWorker::SettleSharedId(const ClientMessage& message, bool written) {
+    QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(message.future.get());
+    if (!written) {
+        // What any request written on a broken connection gets when the drop is noticed.
+        FailWith(completor.get(), kQelFailed, kConnectionLostText, __FILE__, __LINE__);
         return;
     }
+    // Succeeded, with a word on where its replies go.
+    completor->SetError(static_cast<uint32_t>(kQelOk), kSharedIdText, __FILE__, __LINE__);
+    completor->SignalCompletion();
+}
+
+bool SearchClientWorker::ProcessMessage(ClientMessage& message) {
+    if (!CanWrite()) {
+        qWarning("Message not written: no connection to the indexer service");
+        return false;
+    }
     ProtocolTrace::Sent(RequestIdOf(message), message.data);
-    m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size()));
-    if (m_Socket->write(message.data) != message.data.size()) {
+    const bool headerWritten =
+        m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size())) == kFrameHeaderSize;
+    const bool written = m_Socket->write(message.data) == message.data.size();
+    if (!written) {
         qWarning("Message length differs");
     }
+    NoteUnwrittenBytes();
+    return headerWritten && written;
 }
 
 void SearchClientWorker::ForgetPending(int32_t id, Trel::ISearchFutureCompletor* completor) {
@@ -365,7 +435,7 @@ void SearchClientWorker::RequestStop(Trel::ISearchFuture* stopFuture) {
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         initFuture = m_InitFuture;
-        queued.swap(m_Queue);
+        queued = TakeWholeQueue();
         if (m_StopFuture.get() != stopFuture) {
             m_StopFuture = QelRef<Trel::ISearchFuture>(stopFuture);
         }
@@ -393,12 +463,18 @@ bool SearchClientWorker::IsStopRequested(Trel::ISearchFuture** out) {
 }
 
 void SearchClientWorker::FailInFlight(const char* reason) {
+    // What was written on the lost connection went with it.
+    NoteUnwrittenBytes();
     std::vector<QelRef<Trel::ISearchFutureCompletor>> inFlight;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
+        // An entry still waits to be written only if its own request is queued; a queued
+        // request that shares an earlier one's id leaves that one in flight.
         std::set<int32_t> queuedIds;
         for (const ClientMessage& message : m_Queue) {
-            queuedIds.insert(RequestIdOf(message));
+            if (!message.sharesPendingId) {
+                queuedIds.insert(RequestIdOf(message));
+            }
         }
         for (auto entry = m_Pending.begin(); entry != m_Pending.end();) {
             if (queuedIds.count(entry->first) != 0) {
@@ -421,7 +497,7 @@ void SearchClientWorker::FailEverything(const char* reason) {
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> pending;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
-        queued.swap(m_Queue);
+        queued = TakeWholeQueue();
         pending.swap(m_Pending);
     }
     std::set<Trel::ISearchFutureCompletor*> failed;

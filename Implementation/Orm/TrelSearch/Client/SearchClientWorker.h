@@ -35,6 +35,11 @@ class SearchClientLink;
 // host threads; everything else, and every use of m_Socket, m_Launcher and the reading state,
 // runs on the worker thread. m_QueueMutex guards m_Queue, m_Pending and m_StopFuture and is
 // never held across a socket write or a reply's parsing.
+//
+// Bounded holding: what a client holds for its service (the queued documents, each with an
+// allowance for its bookkeeping, plus what the socket has not yet handed to the service) stays
+// within m_MaxWaitingBytes. A host request beyond it completes at once with 0x80000008 ("Too many
+// requests waiting..."); the worker's own re-sent settings are never refused.
 class SearchClientWorker : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +54,8 @@ public:
     // Takes the three values only while no user is set.
     void SetCredentials(const QString& user, const QString& password, const QString& key);
 
-    void ProcessMessage(ClientMessage& message);
+    // Writes one frame; false when the connection cannot take it.
+    bool ProcessMessage(ClientMessage& message);
     void EnqueueMessage(const ClientMessage& message);
     void RequestStop(Trel::ISearchFuture* stopFuture);
     bool IsStopRequested(Trel::ISearchFuture** out = nullptr);
@@ -82,6 +88,14 @@ private:
     std::optional<ClientMessage> TakeQueued();
     void SendQueued();
     void CompleteCancelledBeforeSend(const ClientMessage& message);
+    // A request under an id already waited on is done once written (or failed if it was not).
+    void SettleSharedId(const ClientMessage& message, bool written);
+    // Room for `cost` more bytes; m_QueueMutex held.
+    bool HasRoomFor(qint64 cost) const;
+    // Takes the whole queue out, with its bytes; m_QueueMutex held.
+    std::deque<ClientMessage> TakeWholeQueue();
+    // Stores what the socket still holds unwritten; worker thread.
+    void NoteUnwrittenBytes();
     // Removes the pending entry of `id` if it belongs to `completor` (a duplicate id keeps
     // the first request's entry).
     void ForgetPending(int32_t id, Trel::ISearchFutureCompletor* completor);
@@ -149,6 +163,12 @@ private:
     QelRef<Trel::ISearchFuture> m_StopFuture;                          // guarded by m_QueueMutex
     std::deque<ClientMessage> m_Queue;                                 // guarded by m_QueueMutex
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_QueueMutex
+    // Added to under m_QueueMutex (where the bound is tested), taken from by the worker as
+    // queued requests leave; what is taken only makes room, so the test stays sound.
+    std::atomic<qint64> m_QueuedBytes{0};
+    // The socket's bytesToWrite, stored by the worker thread after each write and flush.
+    std::atomic<qint64> m_UnwrittenBytes{0};
+    const qint64 m_MaxWaitingBytes;
     bool m_Connected = false;
     bool m_Launched = false;
     int32_t m_CurrentMessageId = -1;
