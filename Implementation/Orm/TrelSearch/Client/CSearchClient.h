@@ -2,8 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Interfaces/ISearchClient.h"
-#include "Qel/CQelUnknown.h"
-#include "Qel/QelCreateInstance.h"
+#include "Qel/QelComponent.h"
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
@@ -24,19 +23,14 @@ class SearchClientLink;
 // m_PropsMutex, which guards the four remembered values that the worker thread re-sends after
 // every connection. m_State is one atomic word written by both sides. The worker reaches the
 // client only through the shared SearchClientLink, which the destructor cuts.
-class CSearchClient : public Trel::ISearchClient, public CQelUnknown {
+class CSearchClient : public QelComponent<CSearchClient, Trel::ISearchClient> {
 public:
     static constexpr const char* kClassName = "CSearchClient";
-
-    static QelResult Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
 
     explicit CSearchClient(IQelUnknown* outer);
     ~CSearchClient() override;
 
-    QEL_FORWARD_UNKNOWN
-
     QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
 
     // Trel::ISearchClient, slots 3 to 23.
     QelResult SetLogDirectory(const char16_t* path) override;
@@ -73,7 +67,7 @@ public:
     void resendProps();
 
     // Hands a finished request document to the worker's queue. A request that can no longer
-    // be written (no worker yet, stop begun, worker gone) completes at once with 0x80000008.
+    // be written (no worker yet, stop begun, worker gone) completes at once with kQelFailed.
     bool QueueMessage(const char* data, uint32_t length, Trel::ISearchFuture* future);
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 
