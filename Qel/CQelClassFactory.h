@@ -9,6 +9,8 @@ public:
     static constexpr const char* kClassName = "CQelClassFactory";
 
     explicit CQelClassFactory(QelCreateInstanceFn creator);
+    // Made only by CreateClassFactory, around a creator; it has no creator of its own.
+    static QelResult Create(IQelUnknown*, IQelUnknown*, const QelUID&, void**) = delete;
 
     QelResult CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                              void** out) override;

@@ -8,18 +8,6 @@
 #include <future>
 #include <vector>
 
-namespace {
-
-uint32_t NewFutureId(IQelUnknown* host) {
-    QelRef<Trel::ISearchFuture> future;
-    EXPECT_EQ(
-        TrelImpl::CreateSearchFuture(host, nullptr, Trel::IID_ISearchFuture, future.putVoid()),
-        kQelOk);
-    return future ? future->GetRequestId() : 0;
-}
-
-} // namespace
-
 // Objects made and released on many threads at once leave the module count where it was.
 TEST(QelModule, ObjectCountSurvivesConcurrentLifetimes) {
     QelRef<IQelUnknown> host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
@@ -28,7 +16,10 @@ TEST(QelModule, ObjectCountSurvivesConcurrentLifetimes) {
     for (int t = 0; t < 8; ++t) {
         workers.push_back(std::async(std::launch::async, [&host] {
             for (int i = 0; i < 500; ++i) {
-                NewFutureId(host.get());
+                QelRef<IQelUnknown> future;
+                EXPECT_EQ(TrelImpl::CreateSearchFuture(host.get(), nullptr, IID_IQelUnknown,
+                                                       future.putVoid()),
+                          kQelOk);
             }
         }));
     }
