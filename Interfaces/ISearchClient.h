@@ -58,3 +58,7 @@ protected:
 };
 
 } // namespace Trel
+
+template <> struct QelInterfaceTraits<Trel::ISearchClient> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchClient};
+};

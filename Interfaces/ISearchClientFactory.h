@@ -17,3 +17,7 @@ protected:
 };
 
 } // namespace Trel
+
+template <> struct QelInterfaceTraits<Trel::ISearchClientFactory> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientFactory};
+};

@@ -18,3 +18,7 @@ protected:
 };
 
 } // namespace Trel
+
+template <> struct QelInterfaceTraits<Trel::ISearchClientGetIndexStatsFuture> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientGetIndexStatsFuture};
+};

@@ -19,3 +19,7 @@ protected:
 };
 
 } // namespace Trel
+
+template <> struct QelInterfaceTraits<Trel::ISearchClientGetPropertyFuture> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientGetPropertyFuture};
+};

@@ -17,3 +17,7 @@ protected:
 };
 
 } // namespace Trel
+
+template <> struct QelInterfaceTraits<Trel::ISearchClientSetXMLFutureCompletor> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientSetXMLFutureCompletor};
+};

@@ -23,3 +23,9 @@ protected:
 };
 
 } // namespace Trel
+
+// The future side is one table: it answers the UIDs of the interfaces it derives from too.
+template <> struct QelInterfaceTraits<Trel::ISearchFuture> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchFuture, Trel::IID_IFuture,
+                                       Trel::IID_IRequestPrecondition};
+};

@@ -18,3 +18,9 @@ protected:
 };
 
 } // namespace Trel
+
+// The completor side is one table: it answers the UID of the interface it derives from too.
+template <> struct QelInterfaceTraits<Trel::ISearchFutureCompletor> {
+    static constexpr QelUID kIids[] = {Trel::IID_ISearchFutureCompletor,
+                                       Trel::IID_IFutureCompletor};
+};

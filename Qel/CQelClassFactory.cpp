@@ -1,12 +1,7 @@
 #include "Qel/CQelClassFactory.h"
 
-#include "Qel/QelModule.h"
-
-#include <new>
-#include <typeinfo>
-
 CQelClassFactory::CQelClassFactory(QelCreateInstanceFn creator)
-    : CQelUnknown(nullptr), m_Creator(creator) {}
+    : QelComponent(nullptr), m_Creator(creator) {}
 
 QelResult CQelClassFactory::CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                                            void** out) {
@@ -24,29 +19,12 @@ QelResult CQelClassFactory::CreateInstance(IQelUnknown* host, IQelUnknown* outer
     return m_Creator(host, outer, iid, out);
 }
 
-QelResult CQelClassFactory::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == IID_IQelClassFactory) {
-        return HandOut(static_cast<IQelClassFactory*>(this), out);
-    }
-    return CQelUnknown::InternalQueryInterface(iid, out);
-}
-
 QelResult CreateClassFactory(QelCreateInstanceFn creator, const QelUID& iid, void** out) {
     if (!creator || !out) {
         return kQelInvalidArgument;
     }
-    *out = nullptr;
-    CQelClassFactory* factory = new (std::nothrow) CQelClassFactory(creator);
-    if (!factory) {
-        return kQelOutOfMemory;
-    }
-    QelLiveObjects::Created(typeid(CQelClassFactory), CQelClassFactory::kClassName);
-    IQelClassFactory* itf = factory;
-    itf->AddRef();
-    const QelResult lookup = itf->QueryInterface(iid, out);
-    itf->Release();
-    return lookup;
+    // A class factory is not made by a creator function, so it has no host to be initialised
+    // with.
+    return QelCreateComponent<CQelClassFactory>(
+        iid, out, [](CQelUnknown&) { return kQelOk; }, creator);
 }

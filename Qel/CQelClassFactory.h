@@ -1,21 +1,19 @@
 #pragma once
 
-#include "Qel/CQelUnknown.h"
 #include "Qel/IQelClassFactory.h"
-#include "Qel/QelCreateInstance.h"
+#include "Qel/QelComponent.h"
 
 // A class factory around one creator function. Never aggregated.
-class CQelClassFactory : public IQelClassFactory, public CQelUnknown {
+class CQelClassFactory : public QelComponent<CQelClassFactory, IQelClassFactory> {
 public:
     static constexpr const char* kClassName = "CQelClassFactory";
 
     explicit CQelClassFactory(QelCreateInstanceFn creator);
-
-    QEL_FORWARD_UNKNOWN
+    // Made only by CreateClassFactory, around a creator; it has no creator of its own.
+    static QelResult Create(IQelUnknown*, IQelUnknown*, const QelUID&, void**) = delete;
 
     QelResult CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                              void** out) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
 
 private:
     QelCreateInstanceFn m_Creator;

@@ -13,3 +13,7 @@ public:
 protected:
     ~IQelClassFactory() = default;
 };
+
+template <> struct QelInterfaceTraits<IQelClassFactory> {
+    static constexpr QelUID kIids[] = {IID_IQelClassFactory};
+};

@@ -15,3 +15,7 @@ public:
 protected:
     ~IQelSingleton() = default;
 };
+
+template <> struct QelInterfaceTraits<IQelSingleton> {
+    static constexpr QelUID kIids[] = {IID_IQelSingleton};
+};

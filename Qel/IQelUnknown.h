@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Qel/QelInterfaceTraits.h"
 #include "Qel/QelResult.h"
 #include "Qel/QelUID.h"
 
@@ -20,16 +21,3 @@ public:
 protected:
     ~IQelUnknown() = default;
 };
-
-// Every interface of a component forwards the three IQelUnknown slots to the controlling
-// unknown; one final override in the concrete class serves all its interface tables.
-#define QEL_FORWARD_UNKNOWN                                                                        \
-    QelResult QueryInterface(const QelUID& iid, void** out) override {                             \
-        return m_ControllingUnknown->QueryInterface(iid, out);                                     \
-    }                                                                                              \
-    uint32_t AddRef() override {                                                                   \
-        return m_ControllingUnknown->AddRef();                                                     \
-    }                                                                                              \
-    uint32_t Release() override {                                                                  \
-        return m_ControllingUnknown->Release();                                                    \
-    }

@@ -16,30 +16,44 @@
 
 #include <QtDebug>
 
+#include <iterator>
 #include <type_traits>
 
 namespace {
 
-constexpr uint32_t kPluginFirst = 1;
-constexpr uint32_t kPluginSecond = 0;
-constexpr uint32_t kPluginThird = kTrelSearchComponentCount;
-constexpr uint32_t kPluginFourth = 1;
-constexpr uint32_t kComponentFirst = 1;
-constexpr uint32_t kComponentSecond = 0;
-constexpr unsigned kLiveReportSize = 512;
+// How the host obtains a component's instances.
+enum class Served {
+    RegisteredClassFactory, // QelStartup registers a class factory around the creator
+    RegisteredInstance,     // QelStartup registers one instance that the creator makes
+    ClassFactory,           // QelGetClassFactory hands out a class factory around the creator
+};
 
 struct ComponentRow {
     QelUID componentId;
     QelUID classId;
     const char16_t* name;
+    Served served;
+    QelCreateInstanceFn creator;
 };
 
-constexpr ComponentRow kComponents[kTrelSearchComponentCount] = {
-    {kSearchClientFactoryComponentId, kSearchClientFactoryClassId, kSearchClientFactoryName},
+// The components the module describes, by index. QelStartup registers them in this order.
+constexpr ComponentRow kComponents[] = {
+    {kSearchClientFactoryComponentId, kSearchClientFactoryClassId, kSearchClientFactoryName,
+     Served::RegisteredClassFactory, TrelImpl::CSearchClientFactory::Create},
     {kSearchClientFactorySingletonComponentId, kSearchClientFactorySingletonClassId,
-     kSearchClientFactoryName},
-    {kSearchStringListComponentId, kSearchStringListClassId, kSearchStringListName},
+     kSearchClientFactoryName, Served::RegisteredInstance, TrelImpl::CSearchClientFactory::Create},
+    {kSearchStringListComponentId, kSearchStringListClassId, kSearchStringListName,
+     Served::ClassFactory, TrelImpl::CSearchStringList::Create},
 };
+constexpr uint32_t kComponentCount = static_cast<uint32_t>(std::size(kComponents));
+
+constexpr uint32_t kPluginFirst = 1;
+constexpr uint32_t kPluginSecond = 0;
+constexpr uint32_t kPluginThird = kComponentCount;
+constexpr uint32_t kPluginFourth = 1;
+constexpr uint32_t kComponentFirst = 1;
+constexpr uint32_t kComponentSecond = 0;
+constexpr unsigned kLiveReportSize = 512;
 
 // A failed host call ends the entry point with that call's own result.
 void ThrowIfFailed(QelResult result) {
@@ -91,21 +105,49 @@ void DescribeComponent(IQelComponentDescription* description, const ComponentRow
                                                row.name));
 }
 
-void RegisterFactories(IQelUnknown* host, IQelComponentRegistrar* registrar) {
+QelRef<IQelUnknown> RegisterClassFactory(IQelComponentRegistrar* registrar,
+                                         const ComponentRow& row) {
     QelRef<IQelClassFactory> classFactory;
-    ThrowIfFailed(CreateClassFactory(TrelImpl::CSearchClientFactory::Create, IID_IQelClassFactory,
-                                     classFactory.putVoid()));
+    ThrowIfFailed(CreateClassFactory(row.creator, IID_IQelClassFactory, classFactory.putVoid()));
     ThrowIfNull(classFactory);
-    ThrowIfFailed(registrar->RegisterClassFactory(kSearchClientFactoryComponentId,
-                                                  kSearchClientFactoryClassId, classFactory.get()));
+    ThrowIfFailed(
+        registrar->RegisterClassFactory(row.componentId, row.classId, classFactory.get()));
+    return QelRef<IQelUnknown>::Adopt(classFactory.detach());
+}
 
-    QelRef<IQelUnknown> singleton;
-    ThrowIfFailed(TrelImpl::CSearchClientFactory::Create(host, nullptr, IID_IQelUnknown,
-                                                         singleton.putVoid()));
-    ThrowIfNull(singleton);
-    ThrowIfFailed(registrar->RegisterSingletonInstance(kSearchClientFactorySingletonComponentId,
-                                                       kSearchClientFactorySingletonClassId,
-                                                       singleton.get()));
+QelRef<IQelUnknown> RegisterInstance(IQelUnknown* host, IQelComponentRegistrar* registrar,
+                                     const ComponentRow& row) {
+    QelRef<IQelUnknown> instance;
+    ThrowIfFailed(row.creator(host, nullptr, IID_IQelUnknown, instance.putVoid()));
+    ThrowIfNull(instance);
+    ThrowIfFailed(
+        registrar->RegisterSingletonInstance(row.componentId, row.classId, instance.get()));
+    return instance;
+}
+
+// Registers every component the registrar serves, in table order. What was made is held until
+// the function ends (the array releases the last made first); the registrar keeps its own
+// references.
+void RegisterComponents(IQelUnknown* host, IQelComponentRegistrar* registrar) {
+    QelRef<IQelUnknown> made[kComponentCount];
+    for (uint32_t index = 0; index < kComponentCount; ++index) {
+        const ComponentRow& row = kComponents[index];
+        if (row.served == Served::RegisteredClassFactory) {
+            made[index] = RegisterClassFactory(registrar, row);
+        } else if (row.served == Served::RegisteredInstance) {
+            made[index] = RegisterInstance(host, registrar, row);
+        }
+    }
+}
+
+// The row of a class that QelGetClassFactory serves, or null.
+const ComponentRow* ServedClass(const QelUID& classId) {
+    for (const ComponentRow& row : kComponents) {
+        if (row.served == Served::ClassFactory && row.classId == classId) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -129,7 +171,7 @@ QEL_EXPORT QelResult QelRegisterComponent(IQelUnknown* host, uint32_t index,
     if (!host || !out) {
         return kQelNullPointer;
     }
-    if (index >= kTrelSearchComponentCount) {
+    if (index >= kComponentCount) {
         return kQelInvalidArgument;
     }
     *out = nullptr;
@@ -147,12 +189,12 @@ QEL_EXPORT QelResult QelGetClassFactory(IQelUnknown* host, const QelUID& classId
     if (!host || !out) {
         return kQelInvalidArgument;
     }
-    // The two factory components are reached only through the registrar.
-    if (classId != kSearchStringListClassId) {
+    // Components that the registrar serves are reached only through it.
+    const ComponentRow* row = ServedClass(classId);
+    if (!row) {
         return kQelClassNotAvailable;
     }
-    return Guarded(
-        [&] { return CreateClassFactory(TrelImpl::CSearchStringList::Create, iid, out); });
+    return Guarded([&] { return CreateClassFactory(row->creator, iid, out); });
 }
 
 QEL_EXPORT QelResult QelCanUnloadNow(IQelUnknown* host) {
@@ -181,7 +223,7 @@ QEL_EXPORT QelResult QelStartup(IQelUnknown* host) {
             return kQelOk;
         }
         ThrowIfNull(registrar);
-        RegisterFactories(host, registrar.get());
+        RegisterComponents(host, registrar.get());
         return kQelOk;
     });
 }

@@ -1,17 +1,14 @@
 #include "Qel/QelModule.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 std::atomic<uint32_t> g_ObjectCount{0};
-std::atomic<uint32_t> g_RequestId{0};
 
 struct LiveClass {
     std::atomic<const std::type_info*> type{nullptr};
@@ -21,7 +18,7 @@ struct LiveClass {
 
 constexpr int kMaxLiveClasses = 32;
 LiveClass g_LiveClasses[kMaxLiveClasses];
-QMutex g_RegisterMutex;
+std::mutex g_RegisterMutex;
 
 LiveClass* FindClass(const std::type_info& type) {
     for (LiveClass& entry : g_LiveClasses) {
@@ -40,7 +37,7 @@ LiveClass* FindOrRegister(const std::type_info& type, const char* className) {
     if (LiveClass* entry = FindClass(type)) {
         return entry;
     }
-    QMutexLocker lock(&g_RegisterMutex);
+    std::lock_guard<std::mutex> lock(g_RegisterMutex);
     for (LiveClass& entry : g_LiveClasses) {
         const std::type_info* known = entry.type.load(std::memory_order_acquire);
         if (known && *known == type) {
@@ -67,10 +64,6 @@ void DecrementObjectCount() {
 
 uint32_t GetObjectCount() {
     return g_ObjectCount.load(std::memory_order_seq_cst);
-}
-
-uint32_t NextRequestId() {
-    return g_RequestId.fetch_add(1, std::memory_order_seq_cst) + 1;
 }
 
 namespace QelLiveObjects {

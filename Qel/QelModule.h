@@ -9,9 +9,6 @@ void IncrementObjectCount();
 void DecrementObjectCount();
 uint32_t GetObjectCount();
 
-// Request ids: the first id handed out is 1; concurrent callers always get distinct ids.
-uint32_t NextRequestId();
-
 // Per-class live counts kept beside the module count, so a refused unload can say which
 // components are still alive. Keyed by the dynamic type; a small fixed table, lock-free on the
 // counting path.

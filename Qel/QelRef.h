@@ -65,7 +65,7 @@ private:
 };
 
 // QueryInterface that treats a failed lookup or a null answer as a programming error and
-// throws the result code (0x80000005 for a null pointer), as the worker's contract requires.
+// throws the result code (kQelNullPointer for a null pointer), as the worker's contract requires.
 template <class U, class T> QelRef<U> QelQueryOrThrow(T* object, const QelUID& iid) {
     if (!object) {
         throw kQelNullPointer;

@@ -48,5 +48,3 @@ constexpr QelUID kSearchStringListClassId = {
 
 constexpr const char16_t* kSearchClientFactoryName = u"SearchClientFactory";
 constexpr const char16_t* kSearchStringListName = u"SearchStringList";
-
-constexpr uint32_t kTrelSearchComponentCount = 3;

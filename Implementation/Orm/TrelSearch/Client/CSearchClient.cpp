@@ -12,14 +12,13 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
 #include "Interfaces/IFutureCompletor.h"
 #include "Interfaces/ISearchClientFindMobFuture.h"
 #include "Interfaces/ISearchClientGetPropertyFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Platform/Togl.h"
 #include "Platform/TrelSearchSupport.h"
-#include "Qel/QelCreateInstance.h"
-#include "Qel/QelModule.h"
 
 #include <QThread>
 #include <QXmlStreamReader>
@@ -88,13 +87,8 @@ Class* TypedFuture(const QelRef<Trel::ISearchFuture>& future, const QelUID& iid)
 
 } // namespace
 
-QelResult CSearchClient::Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
-                                void** out) {
-    return QelCreateInstance<CSearchClient>(host, outer, iid, out);
-}
-
 CSearchClient::CSearchClient(IQelUnknown* outer)
-    : CQelUnknown(outer), m_Worker(std::make_shared<SearchClientLink>(this)) {}
+    : QelComponent(outer), m_Worker(std::make_shared<SearchClientLink>(this)) {}
 
 CSearchClient::~CSearchClient() {
     const uint32_t state = m_State.load();
@@ -109,23 +103,7 @@ CSearchClient::~CSearchClient() {
 }
 
 QelResult CSearchClient::InitializeInstance(IQelUnknown* host) {
-    if (!host) {
-        return kQelInvalidArgument;
-    }
-    if (host != m_HostUnknown.get()) {
-        m_HostUnknown = QelRef<IQelUnknown>(host);
-    }
-    return kQelOk;
-}
-
-QelResult CSearchClient::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchClient) {
-        return HandOut(static_cast<Trel::ISearchClient*>(this), out);
-    }
-    return CQelUnknown::InternalQueryInterface(iid, out);
+    return QelKeepHostUnknown(host, &m_HostUnknown);
 }
 
 // --- settings ---------------------------------------------------------------------------------

@@ -2,8 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Interfaces/ISearchClient.h"
-#include "Qel/CQelUnknown.h"
-#include "Qel/QelCreateInstance.h"
+#include "Qel/QelComponent.h"
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
@@ -31,19 +30,14 @@ class SearchClientLink;
 //
 // Lock order: m_SettingsMutex, then the link's mutexes (the worker thread holds the link's
 // client end while it reads the workgroup flags, and never holds its worker end then).
-class CSearchClient : public Trel::ISearchClient, public CQelUnknown {
+class CSearchClient : public QelComponent<CSearchClient, Trel::ISearchClient> {
 public:
     static constexpr const char* kClassName = "CSearchClient";
-
-    static QelResult Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
 
     explicit CSearchClient(IQelUnknown* outer);
     ~CSearchClient() override;
 
-    QEL_FORWARD_UNKNOWN
-
     QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
 
     // Trel::ISearchClient, slots 3 to 23.
     QelResult SetLogDirectory(const char16_t* path) override;
@@ -80,7 +74,7 @@ public:
     void resendProps();
 
     // Hands a finished request document to the worker's queue. A request that can no longer
-    // be written (no worker yet, stop begun, worker gone) completes at once with 0x80000008.
+    // be written (no worker yet, stop begun, worker gone) completes at once with kQelFailed.
     bool QueueMessage(const char* data, uint32_t length, Trel::ISearchFuture* future);
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 

@@ -2,7 +2,6 @@
 
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
-#include "Qel/QelCreateInstance.h"
 
 namespace TrelImpl {
 
@@ -17,35 +16,11 @@ bool IsIndexerKind(int32_t kind) {
 
 } // namespace
 
-QelResult CSearchClientFactory::Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
-                                       void** out) {
-    return QelCreateInstance<CSearchClientFactory>(host, outer, iid, out);
-}
-
 // The outer unknown is dropped on purpose: a factory is never part of another object.
-CSearchClientFactory::CSearchClientFactory(IQelUnknown*) : CQelUnknown() {}
+CSearchClientFactory::CSearchClientFactory(IQelUnknown*) : QelComponent(nullptr) {}
 
 QelResult CSearchClientFactory::InitializeInstance(IQelUnknown* host) {
-    if (!host) {
-        return kQelInvalidArgument;
-    }
-    if (host != m_HostUnknown.get()) {
-        m_HostUnknown = QelRef<IQelUnknown>(host);
-    }
-    return kQelOk;
-}
-
-QelResult CSearchClientFactory::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchClientFactory) {
-        return HandOut(static_cast<Trel::ISearchClientFactory*>(this), out);
-    }
-    if (iid == IID_IQelSingleton) {
-        return HandOut(static_cast<IQelSingleton*>(this), out);
-    }
-    return CQelUnknown::InternalQueryInterface(iid, out);
+    return QelKeepHostUnknown(host, &m_HostUnknown);
 }
 
 QelResult CSearchClientFactory::CreateSearchClient(int32_t kind, Trel::ISearchClient** out) {

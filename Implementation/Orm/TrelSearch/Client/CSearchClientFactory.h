@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Interfaces/ISearchClientFactory.h"
-#include "Qel/CQelUnknown.h"
 #include "Qel/IQelSingleton.h"
+#include "Qel/QelComponent.h"
 #include "Qel/QelRef.h"
 
 #include <atomic>
@@ -14,20 +14,14 @@ namespace TrelImpl {
 //
 // Threads: any host thread. The host unknown is fixed by InitializeInstance before the factory
 // is handed out; the singleton state is one atomic word that the host alone sets and reads.
-class CSearchClientFactory : public Trel::ISearchClientFactory,
-                             public IQelSingleton,
-                             public CQelUnknown {
+class CSearchClientFactory
+    : public QelComponent<CSearchClientFactory, Trel::ISearchClientFactory, IQelSingleton> {
 public:
     static constexpr const char* kClassName = "CSearchClientFactory";
 
-    static QelResult Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
-
     explicit CSearchClientFactory(IQelUnknown* outer);
 
-    QEL_FORWARD_UNKNOWN
-
     QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
 
     // Trel::ISearchClientFactory, slot 3.
     QelResult CreateSearchClient(int32_t kind, Trel::ISearchClient** out) override;

@@ -1,29 +1,10 @@
 #include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
 
-#include "Qel/QelCreateInstance.h"
-
 namespace TrelImpl {
-
-QelResult CSearchStringList::Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
-                                    void** out) {
-    return QelCreateInstance<CSearchStringList>(host, outer, iid, out);
-}
-
-CSearchStringList::CSearchStringList(IQelUnknown* outer) : CQelUnknown(outer) {}
 
 // The list needs nothing from the host, but it is made only for one.
 QelResult CSearchStringList::InitializeInstance(IQelUnknown* host) {
     return host ? kQelOk : kQelInvalidArgument;
-}
-
-QelResult CSearchStringList::InternalQueryInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    if (iid == Trel::IID_ISearchStringList) {
-        return HandOut(static_cast<Trel::ISearchStringList*>(this), out);
-    }
-    return CQelUnknown::InternalQueryInterface(iid, out);
 }
 
 uint32_t CSearchStringList::GetCount() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Interfaces/ISearchStringList.h"
-#include "Qel/CQelUnknown.h"
+#include "Qel/QelComponent.h"
 
 #include <QList>
 #include <QString>
@@ -14,18 +14,13 @@ namespace TrelImpl {
 //
 // Threads: no lock. An AddString running beside any other call on the same list is the
 // caller's to prevent; concurrent readers are fine.
-class CSearchStringList : public Trel::ISearchStringList, public CQelUnknown {
+class CSearchStringList : public QelComponent<CSearchStringList, Trel::ISearchStringList> {
 public:
     static constexpr const char* kClassName = "CSearchStringList";
 
-    static QelResult Create(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
-
-    explicit CSearchStringList(IQelUnknown* outer);
-
-    QEL_FORWARD_UNKNOWN
+    using QelComponent::QelComponent;
 
     QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
 
     // Trel::ISearchStringList, slots 3 to 5.
     uint32_t GetCount() override;

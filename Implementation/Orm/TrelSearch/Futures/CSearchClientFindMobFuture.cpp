@@ -3,7 +3,6 @@
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
-#include "Qel/QelCreateInstance.h"
 
 #include <QXmlStreamReader>
 
@@ -30,18 +29,6 @@ bool StandsOn(const QXmlStreamReader& reader, QLatin1String name) {
 }
 
 } // namespace
-
-CSearchClientFindMobFuture::CSearchClientFindMobFuture(IQelUnknown* outer) : CQelUnknown(outer) {}
-
-QelResult CSearchClientFindMobFuture::InitializeInstance(IQelUnknown* host) {
-    return KeepHostUnknown(host);
-}
-
-QelResult CSearchClientFindMobFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientFindMobFuture*>(this),
-                            Trel::IID_ISearchClientFindMobFuture,
-                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
-}
 
 QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) {
     return CountWhenComplete(count, static_cast<size_t>(m_Results.size()));
@@ -154,7 +141,7 @@ void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
 
 QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                               void** out) {
-    return QelCreateInstance<CSearchClientFindMobFuture>(host, outer, iid, out);
+    return CSearchClientFindMobFuture::Create(host, outer, iid, out);
 }
 
 } // namespace TrelImpl

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
 #include "Interfaces/ISearchClientFindMobFuture.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
-#include "Qel/CQelUnknown.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,19 +30,13 @@ struct FindMobResult {
 // writes m_BinPathColumnId and m_Results; hosts read m_Results only once the future is
 // complete, which the completion signal orders. m_Query is set once before the request is
 // queued and guarded by m_Mutex.
-class CSearchClientFindMobFuture : public Trel::ISearchClientFindMobFuture,
-                                   public Trel::ISearchClientSetXMLFutureCompletor,
-                                   public CSearchFutureBase,
-                                   public CQelUnknown {
+class CSearchClientFindMobFuture
+    : public CSearchFutureComponent<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture,
+                                    Trel::ISearchClientSetXMLFutureCompletor> {
 public:
     static constexpr const char* kClassName = "CSearchClientFindMobFuture";
 
-    explicit CSearchClientFindMobFuture(IQelUnknown* outer);
-
-    QEL_FORWARD_UNKNOWN
-
-    QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+    using CSearchFutureComponent::CSearchFutureComponent;
 
     // Trel::ISearchClientFindMobFuture
     QelResult GetResultCount(uint32_t* count) override;

@@ -2,7 +2,6 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
-#include "Qel/QelCreateInstance.h"
 
 #include <QXmlStreamReader>
 
@@ -30,19 +29,6 @@ BinStatsRecord ReadBin(QXmlStreamReader& reader) {
 }
 
 } // namespace
-
-CSearchClientGetIndexStatsFuture::CSearchClientGetIndexStatsFuture(IQelUnknown* outer)
-    : CQelUnknown(outer) {}
-
-QelResult CSearchClientGetIndexStatsFuture::InitializeInstance(IQelUnknown* host) {
-    return KeepHostUnknown(host);
-}
-
-QelResult CSearchClientGetIndexStatsFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientGetIndexStatsFuture*>(this),
-                            Trel::IID_ISearchClientGetIndexStatsFuture,
-                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
-}
 
 QelResult CSearchClientGetIndexStatsFuture::GetBinCount(uint32_t* count) {
     return CountWhenComplete(count, static_cast<size_t>(m_BinStats.size()));
@@ -106,7 +92,7 @@ void CSearchClientGetIndexStatsFuture::ReadBins(QXmlStreamReader& reader) {
 
 QelResult CreateGetIndexStatsFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                                     void** out) {
-    return QelCreateInstance<CSearchClientGetIndexStatsFuture>(host, outer, iid, out);
+    return CSearchClientGetIndexStatsFuture::Create(host, outer, iid, out);
 }
 
 } // namespace TrelImpl

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
 #include "Interfaces/ISearchClientGetIndexStatsFuture.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
-#include "Qel/CQelUnknown.h"
 
 #include <QString>
 #include <QVector>
@@ -27,19 +26,14 @@ struct BinStatsRecord {
 // writes m_BinStats; hosts read it only once the future is complete, which the completion
 // signal orders. The bin names handed out point into m_BinStats and stay valid while the
 // future lives.
-class CSearchClientGetIndexStatsFuture : public Trel::ISearchClientGetIndexStatsFuture,
-                                         public Trel::ISearchClientSetXMLFutureCompletor,
-                                         public CSearchFutureBase,
-                                         public CQelUnknown {
+class CSearchClientGetIndexStatsFuture
+    : public CSearchFutureComponent<CSearchClientGetIndexStatsFuture,
+                                    Trel::ISearchClientGetIndexStatsFuture,
+                                    Trel::ISearchClientSetXMLFutureCompletor> {
 public:
     static constexpr const char* kClassName = "CSearchClientGetIndexStatsFuture";
 
-    explicit CSearchClientGetIndexStatsFuture(IQelUnknown* outer);
-
-    QEL_FORWARD_UNKNOWN
-
-    QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+    using CSearchFutureComponent::CSearchFutureComponent;
 
     // Trel::ISearchClientGetIndexStatsFuture
     QelResult GetBinCount(uint32_t* count) override;

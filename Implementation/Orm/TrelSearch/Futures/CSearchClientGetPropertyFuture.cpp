@@ -3,24 +3,10 @@
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
-#include "Qel/QelCreateInstance.h"
 
 #include <QXmlStreamReader>
 
 namespace TrelImpl {
-
-CSearchClientGetPropertyFuture::CSearchClientGetPropertyFuture(IQelUnknown* outer)
-    : CQelUnknown(outer) {}
-
-QelResult CSearchClientGetPropertyFuture::InitializeInstance(IQelUnknown* host) {
-    return KeepHostUnknown(host);
-}
-
-QelResult CSearchClientGetPropertyFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientGetPropertyFuture*>(this),
-                            Trel::IID_ISearchClientGetPropertyFuture,
-                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
-}
 
 // Pending until complete, although GetValue answers earlier: the count of a growing list means
 // nothing before the reply is in.
@@ -106,7 +92,7 @@ void CSearchClientGetPropertyFuture::ReadValues(QXmlStreamReader& reader) {
 
 QelResult CreateGetPropertyFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                                   void** out) {
-    return QelCreateInstance<CSearchClientGetPropertyFuture>(host, outer, iid, out);
+    return CSearchClientGetPropertyFuture::Create(host, outer, iid, out);
 }
 
 } // namespace TrelImpl

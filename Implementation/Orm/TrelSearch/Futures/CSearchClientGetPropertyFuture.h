@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
 #include "Interfaces/ISearchClientGetPropertyFuture.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
-#include "Qel/CQelUnknown.h"
 
 #include <QList>
 #include <QString>
@@ -19,19 +18,14 @@ namespace TrelImpl {
 //
 // Threads: SetReplyXML (through AddValue) appends on the worker thread while hosts read;
 // m_Values and m_PropertyName are guarded by m_Mutex. No host call is made while it is held.
-class CSearchClientGetPropertyFuture : public Trel::ISearchClientGetPropertyFuture,
-                                       public Trel::ISearchClientSetXMLFutureCompletor,
-                                       public CSearchFutureBase,
-                                       public CQelUnknown {
+class CSearchClientGetPropertyFuture
+    : public CSearchFutureComponent<CSearchClientGetPropertyFuture,
+                                    Trel::ISearchClientGetPropertyFuture,
+                                    Trel::ISearchClientSetXMLFutureCompletor> {
 public:
     static constexpr const char* kClassName = "CSearchClientGetPropertyFuture";
 
-    explicit CSearchClientGetPropertyFuture(IQelUnknown* outer);
-
-    QEL_FORWARD_UNKNOWN
-
-    QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+    using CSearchFutureComponent::CSearchFutureComponent;
 
     // Trel::ISearchClientGetPropertyFuture
     QelResult GetValueCount(uint32_t* count) override;

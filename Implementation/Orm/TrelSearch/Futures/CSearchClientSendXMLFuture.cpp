@@ -1,21 +1,8 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
 
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
-#include "Qel/QelCreateInstance.h"
 
 namespace TrelImpl {
-
-CSearchClientSendXMLFuture::CSearchClientSendXMLFuture(IQelUnknown* outer) : CQelUnknown(outer) {}
-
-QelResult CSearchClientSendXMLFuture::InitializeInstance(IQelUnknown* host) {
-    return KeepHostUnknown(host);
-}
-
-QelResult CSearchClientSendXMLFuture::InternalQueryInterface(const QelUID& iid, void** out) {
-    return QueryTypedFuture(*this, static_cast<Trel::ISearchClientSendXMLFuture*>(this),
-                            Trel::IID_ISearchClientSendXMLFuture,
-                            static_cast<Trel::ISearchClientSetXMLFutureCompletor*>(this), iid, out);
-}
 
 QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {
     if (!reply) {
@@ -52,7 +39,7 @@ QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t leng
 
 QelResult CreateSendXMLFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                               void** out) {
-    return QelCreateInstance<CSearchClientSendXMLFuture>(host, outer, iid, out);
+    return CSearchClientSendXMLFuture::Create(host, outer, iid, out);
 }
 
 } // namespace TrelImpl

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
 #include "Interfaces/ISearchClientSendXMLFuture.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
-#include "Qel/CQelUnknown.h"
 #include "Qel/QelRef.h"
 
 #include <cstdint>
@@ -16,19 +15,13 @@ namespace TrelImpl {
 //
 // Threads: SetReplyXML adds on the worker thread while hosts take; m_Replies is guarded by
 // m_Mutex, and the host string is filled before the mutex is taken.
-class CSearchClientSendXMLFuture : public Trel::ISearchClientSendXMLFuture,
-                                   public Trel::ISearchClientSetXMLFutureCompletor,
-                                   public CSearchFutureBase,
-                                   public CQelUnknown {
+class CSearchClientSendXMLFuture
+    : public CSearchFutureComponent<CSearchClientSendXMLFuture, Trel::ISearchClientSendXMLFuture,
+                                    Trel::ISearchClientSetXMLFutureCompletor> {
 public:
     static constexpr const char* kClassName = "CSearchClientSendXMLFuture";
 
-    explicit CSearchClientSendXMLFuture(IQelUnknown* outer);
-
-    QEL_FORWARD_UNKNOWN
-
-    QelResult InitializeInstance(IQelUnknown* host) override;
-    QelResult InternalQueryInterface(const QelUID& iid, void** out) override;
+    using CSearchFutureComponent::CSearchFutureComponent;
 
     // Trel::ISearchClientSendXMLFuture
     QelResult TakeReply(IQelHostString** reply) override;

@@ -2,7 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
-#include "Qel/QelModule.h"
+#include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
 
 namespace TrelImpl {
 
@@ -202,26 +202,6 @@ void CSearchFutureBase::BlockReset() {
     m_ResetBlocked.store(true);
 }
 
-QelResult CSearchFutureBase::QueryFutureInterface(const QelUID& iid, void** out) {
-    if (!out) {
-        return kQelInvalidArgument;
-    }
-    Trel::ISearchFuture* future = this;
-    Trel::ISearchFutureCompletor* completor = this;
-    IQelUnknown* answer = nullptr;
-    if (iid == Trel::IID_ISearchFuture || iid == Trel::IID_IFuture ||
-        iid == Trel::IID_IRequestPrecondition) {
-        answer = future;
-    } else if (iid == Trel::IID_ISearchFutureCompletor || iid == Trel::IID_IFutureCompletor) {
-        answer = completor;
-    } else {
-        return kQelNoInterface;
-    }
-    *out = answer;
-    answer->AddRef();
-    return kQelOk;
-}
-
 QelResult CSearchFutureBase::KeepHostUnknown(IQelUnknown* host) {
     if (!host) {
         return kQelInvalidArgument;
@@ -255,15 +235,6 @@ QelResult CSearchFutureBase::CountWhenComplete(uint32_t* count, size_t size) {
     }
     *count = static_cast<uint32_t>(size);
     return kQelOk;
-}
-
-QelResult CSearchFutureBase::QueryFutureOrUnknown(CQelUnknown& component, const QelUID& iid,
-                                                  void** out) {
-    const QelResult lookup = QueryFutureInterface(iid, out);
-    if (QelSucceeded(lookup)) {
-        return lookup;
-    }
-    return component.CQelUnknown::InternalQueryInterface(iid, out);
 }
 
 bool CSearchFutureBase::IsComplete() {

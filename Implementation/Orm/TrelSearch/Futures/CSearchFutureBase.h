@@ -4,7 +4,7 @@
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Platform/Threads/Mutex.h"
-#include "Qel/CQelUnknown.h"
+#include "Qel/QelInterfaceTraits.h"
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
@@ -39,6 +39,10 @@ class ReplyReader;
 // future is destroyed.
 class CSearchFutureBase : public Trel::ISearchFuture, public Trel::ISearchFutureCompletor {
 public:
+    // What a class line that lists this base answers (CSearchFutureComponent): the future side
+    // for its three UIDs, the completor side for its two.
+    using QelInterfaces = QelInterfaceList<Trel::ISearchFuture, Trel::ISearchFutureCompletor>;
+
     CSearchFutureBase();
     virtual ~CSearchFutureBase();
     CSearchFutureBase(const CSearchFutureBase&) = delete;
@@ -75,36 +79,11 @@ public:
     // framework may, so the refusal path stays reachable.
     void BlockReset();
 
-    // The five future UIDs, each answered with the matching side of this base.
-    QelResult QueryFutureInterface(const QelUID& iid, void** out);
-
 protected:
     // InitializeInstance of every future class: keeps the host unknown with one reference.
     QelResult KeepHostUnknown(IQelUnknown* host);
-    // The tail of every future class's lookup: the future UIDs, then the component base.
-    QelResult QueryFutureOrUnknown(CQelUnknown& component, const QelUID& iid, void** out);
-    // The lookup of every typed future: its typed interface, the XML completor, then the tail.
-    template <class Typed>
-    QelResult QueryTypedFuture(CQelUnknown& component, Typed* typed, const QelUID& typedIid,
-                               Trel::ISearchClientSetXMLFutureCompletor* completor,
-                               const QelUID& iid, void** out) {
-        if (!out) {
-            return kQelInvalidArgument;
-        }
-        IQelUnknown* answer = nullptr;
-        if (iid == typedIid) {
-            answer = typed;
-        } else if (iid == Trel::IID_ISearchClientSetXMLFutureCompletor) {
-            answer = completor;
-        } else {
-            return QueryFutureOrUnknown(component, iid, out);
-        }
-        *out = answer;
-        answer->AddRef();
-        return kQelOk;
-    }
     // The passes over a reply for the parsers that read from its root on: for each
-    // "ZentSearchReply" and its "Result", "Error" sets 0x80000008, "ActionCompleted" (and
+    // "ZentSearchReply" and its "Result", "Error" sets kQelFailed, "ActionCompleted" (and
     // "ActionPartialResult" when `partialCounts`) has its payload read and sets 0, anything else
     // changes nothing.
     void ReadResultPasses(ReplyReader& reply, bool partialCounts,
