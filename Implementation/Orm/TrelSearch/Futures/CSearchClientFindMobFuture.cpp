@@ -98,7 +98,7 @@ QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t leng
     ReplyReader reply(xml, length);
     // The binpath column id carries over from one reply of the request to the next.
     ReadResultPasses(reply, true, [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
-    return kQelOk;
+    return RefuseUnreadable(reply);
 }
 
 // Columns may come before the rows or, in a later reply of the same request, not at all: the
@@ -125,9 +125,11 @@ void CSearchClientFindMobFuture::NoteColumn(QXmlStreamReader& reader) {
 }
 
 // From the current or next "Mob" on, every "V" of the binpath column is a result; a "V" that
-// comes before any "Mob" is never looked at.
+// comes before any "Mob" is never looked at. Nothing is read once the document has ended: a read
+// past its end is reported as a document that broke off.
 void CSearchClientFindMobFuture::ScanRows(QXmlStreamReader& reader) {
-    while (StandsOn(reader, QLatin1String("Mob")) || SkipToElement(QStringLiteral("Mob"), reader)) {
+    while (StandsOn(reader, QLatin1String("Mob")) ||
+           (!reader.atEnd() && SkipToElement(QStringLiteral("Mob"), reader))) {
         while (SkipToElement(QStringLiteral("V"), reader)) {
             TakeValue(reader);
         }
@@ -141,7 +143,8 @@ void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
         return;
     }
     const QString text = reader.readElementText();
-    if (text.isEmpty()) {
+    // A value the reader broke off in is none: the request fails, with what came before it.
+    if (text.isEmpty() || reader.hasError()) {
         return;
     }
     // The conversion allocates for the longest possible encoding. An exact copy is kept rather
