@@ -12,6 +12,7 @@ struct SearchClientTimings {
     int earlyDropWindowMs = 30000;
     int checkSocketMs = 120000; // socket check chain
     int stopWaitMs = 10000;     // how long releasing a running client waits
+    int frameStallMs = 30000;   // no byte of a started reply frame while requests wait
 };
 
 SearchClientTimings GetSearchClientTimings();
