@@ -35,16 +35,21 @@ bool TakeSizes(const QString& list, QList<qint64>* sizes) {
     return !sizes->isEmpty();
 }
 
-// "BYTES,FRAMES" of a memory probe.
+// "BYTES,FRAMES[,VALUEBYTES]" of a memory probe.
 bool TakeProbe(const QString& shape, BenchSettings* settings) {
     const QStringList words = shape.split(QLatin1Char(','));
     bool bytesOk = false;
     bool framesOk = false;
-    if (words.size() == 2) {
+    bool valueOk = true;
+    if (words.size() == 2 || words.size() == 3) {
         settings->probeBytes = words[0].toLongLong(&bytesOk);
         settings->probeFrames = words[1].toInt(&framesOk);
     }
-    return bytesOk && framesOk && settings->probeBytes > 0 && settings->probeFrames > 0;
+    if (words.size() == 3) {
+        settings->probeValueBytes = words[2].toInt(&valueOk);
+    }
+    return bytesOk && framesOk && valueOk && settings->probeBytes > 0 &&
+           settings->probeFrames > 0 && settings->probeValueBytes >= 0;
 }
 
 } // namespace

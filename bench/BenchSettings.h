@@ -22,6 +22,7 @@ struct BenchSettings {
     int largeRuns = 3;
     qint64 probeBytes = 0; // set: this process is a memory probe (see MemoryProbe)
     int probeFrames = 0;
+    int probeValueBytes = 0; // > 0: the probe's rows hold one binpath value of this size each
     QString jsonPath;
     QString futuresParseJson; // the typed-future parse benchmark's own JSON output
     QStringList figures{QStringLiteral("latency"), QStringLiteral("startup"),

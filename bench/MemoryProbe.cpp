@@ -28,10 +28,13 @@ uint32_t ResultCount(Trel::ISearchFuture* future) {
 
 } // namespace
 
-bool MemoryProbe::Run(IQelUnknown* host, qint64 bytes, int frames) {
-    const int rows = ReplyCorpus::RowsForBytes(bytes);
-    const QString replies = ReplayService::WriteReplies(QStringLiteral("probe-replies.xml"),
-                                                        ReplyCorpus::SearchReply(rows, frames));
+bool MemoryProbe::Run(IQelUnknown* host, qint64 bytes, int frames, int valueBytes) {
+    const int rows = valueBytes > 0 ? ReplyCorpus::RowsForBytes(bytes, valueBytes)
+                                    : ReplyCorpus::RowsForBytes(bytes);
+    const QString replies = ReplayService::WriteReplies(
+        QStringLiteral("probe-replies.xml"),
+        valueBytes > 0 ? ReplyCorpus::SearchReply(rows, frames, valueBytes)
+                       : ReplyCorpus::SearchReply(rows, frames));
     PluginClient plugin(host);
     if (replies.isEmpty() || !plugin.Start(ReplayService::ReplayArguments(replies)) ||
         !ProcessMeter::ResetPeak()) {
@@ -53,11 +56,12 @@ bool MemoryProbe::Run(IQelUnknown* host, qint64 bytes, int frames) {
     return true;
 }
 
-bool MemoryProbe::Spawn(qint64 bytes, int frames, double* peakMb, double* keptMb) {
+bool MemoryProbe::Spawn(qint64 bytes, int frames, double* peakMb, double* keptMb, int valueBytes) {
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--memory-probe"), QStringLiteral("%1,%2").arg(bytes).arg(frames)});
+                {QStringLiteral("--memory-probe"),
+                 QStringLiteral("%1,%2,%3").arg(bytes).arg(frames).arg(valueBytes)});
     if (!probe.waitForFinished(kProbeTimeoutMs) || probe.exitCode() != 0) {
         probe.kill();
         probe.waitForFinished();

@@ -11,7 +11,8 @@ class MemoryProbe {
 public:
     // In the probe process: makes the reply, runs one search through a fresh client and prints
     // the resident growth at its highest and the heap the results keep, in bytes.
-    static bool Run(IQelUnknown* host, qint64 bytes, int frames);
+    // With `valueBytes`, every row holds one binpath value of that size ("large elements").
+    static bool Run(IQelUnknown* host, qint64 bytes, int frames, int valueBytes = 0);
     // In the bench: runs this program as a probe and reads what it printed, in MB.
-    static bool Spawn(qint64 bytes, int frames, double* peakMb, double* keptMb);
+    static bool Spawn(qint64 bytes, int frames, double* peakMb, double* keptMb, int valueBytes = 0);
 };

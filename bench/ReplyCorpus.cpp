@@ -50,6 +50,31 @@ QList<QByteArray> ReplyCorpus::SearchReply(int rows, int frames) {
     return documents;
 }
 
+QList<QByteArray> ReplyCorpus::SearchReply(int rows, int frames, int valueBytes) {
+    QList<QByteArray> documents;
+    const QByteArray value(valueBytes, 'v');
+    int row = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        const bool last = frame + 1 == frames;
+        QByteArray xml = ReplyStart(last ? "ActionCompleted" : "ActionPartialResult");
+        const int end = static_cast<int>(static_cast<qint64>(rows) * (frame + 1) / frames);
+        xml.reserve((end - row) * (valueBytes + 32) + 512);
+        if (frame == 0) {
+            xml += "<Col id=\"1\" Type=\"binpath\"/>";
+        }
+        for (; row < end; ++row) {
+            xml += "<Mob><V cid=\"1\">" + value + "</V></Mob>";
+        }
+        xml += "</Result></ZentSearchReply>";
+        documents.append(xml);
+    }
+    return documents;
+}
+
+int ReplyCorpus::RowsForBytes(qint64 bytes, int valueBytes) {
+    return static_cast<int>(qMax<qint64>(1, bytes / (valueBytes + 26)));
+}
+
 int ReplyCorpus::RowsForBytes(qint64 bytes) {
     QByteArray row;
     AppendRow(row, 0);

@@ -70,7 +70,10 @@ int main(int argc, char** argv) {
     }
     QelRef<IQelUnknown> host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
     if (settings.probeBytes > 0) {
-        return MemoryProbe::Run(host.get(), settings.probeBytes, settings.probeFrames) ? 0 : 1;
+        return MemoryProbe::Run(host.get(), settings.probeBytes, settings.probeFrames,
+                                settings.probeValueBytes)
+                   ? 0
+                   : 1;
     }
     QElapsedTimer clock;
     clock.start();

@@ -32,9 +32,10 @@ void GiveRepliesAndComplete(IQelUnknown* future, const QList<QByteArray>& docume
     for (const QByteArray& document : documents) {
         // An exact copy, so a read past the zero terminator or past `length` is caught.
         QByteArray copy(document.constData(), document.size());
-        FuzzCheck(typed->SetReplyXML(copy.constData(), static_cast<uint32_t>(copy.size())) ==
-                      kQelOk,
-                  "SetReplyXML accepts any document");
+        const QelResult given =
+            typed->SetReplyXML(copy.constData(), static_cast<uint32_t>(copy.size()));
+        FuzzCheck(given == kQelOk || given == kQelFailed,
+                  "SetReplyXML takes any document, refusing only one it cannot read");
     }
     QelRef<Trel::ISearchFutureCompletor> completor =
         holder.query<Trel::ISearchFutureCompletor>(Trel::IID_ISearchFutureCompletor);

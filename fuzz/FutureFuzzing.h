@@ -19,7 +19,8 @@ IQelUnknown* FuzzHost();
 QelRef<IQelUnknown> NewFuture(QelCreateInstanceFn creator);
 
 // Hands each document to the future's SetReplyXML as the worker does (zero-terminated, with
-// its size), checks that each call succeeds, then signals completion.
+// its size), checks that each call succeeds or refuses an unreadable document, then signals
+// completion.
 void GiveRepliesAndComplete(IQelUnknown* future, const QList<QByteArray>& documents);
 
 // The result code a typed future may hold after its replies: success, the error reply's code,

@@ -39,6 +39,9 @@ struct BadFrame {
     QelResult victim;   // what the request answered with the bad frame ends with
     bool reconnects;    // the broken stream was dropped and connected to again
     const char* logged; // a warning that must have been given, or null
+    // How a failed request's error text starts; null: the connection was lost.
+    const char* errorStart = nullptr;
+    int frameStallMs = 0; // a shorter wait for the rest of a started frame, or 0
 };
 
 void PrintTo(const BadFrame& c, std::ostream* out) {
@@ -48,11 +51,13 @@ void PrintTo(const BadFrame& c, std::ostream* out) {
 const BadFrame kBadFrames[] = {
     // "GARB" "AGE!": an id and a length of over a gigabyte.
     {"GarbageBytes", {Raw("GARBAGE! not a frame at all")}, kQelFailed, true, "Broken reply stream"},
+    // A reply that cannot be read ends its request: it may have been the answer.
     {"GarbageDocument",
      {Raw(Frame(kVictim, QByteArray("\xff\x00<<>>", 6))), Completed()},
-     kQelOk,
+     kQelFailed,
      false,
-     nullptr},
+     nullptr,
+     "The reply could not be read: "},
     {"ZeroLengthThenTheReply",
      {With(RawHeader(kVictim, 0), "joinNext", true), Completed()},
      kQelOk,
@@ -65,6 +70,21 @@ const BadFrame kBadFrames[] = {
      kQelFailed,
      true,
      nullptr},
+    // A frame that stops arriving holds up every reply behind it: the stream is broken.
+    {"HalfAFrameThenSilence",
+     {RawHeader(kVictim, 1 << 10, QStringLiteral("<ZentSearchReply")), Step("delayMs", 5000)},
+     kQelFailed,
+     true,
+     "A reply frame stopped arriving",
+     nullptr,
+     300},
+    {"HalfAHeaderThenSilence",
+     {Raw(QByteArray("\x00\x0f\x44", 3)), Step("delayMs", 5000)},
+     kQelFailed,
+     true,
+     "A reply frame stopped arriving",
+     nullptr,
+     300},
     {"ReplyForAnUnknownId",
      {With(With(Completed(), "frameId", kNobody), "messageId", kNobody), Completed()},
      kQelOk,
@@ -82,10 +102,17 @@ class BadFrameTest : public FaultFixture, public ::testing::WithParamInterface<B
 TEST_P(BadFrameTest, EndsTheRequestAsDesignedAndTheClientGoesOn) {
     const BadFrame& c = GetParam();
     LogCapture log;
+    if (c.frameStallMs > 0) {
+        m_Timings.frameStallMs = c.frameStallMs;
+        TrelImpl::SetSearchClientTimings(m_Timings);
+    }
     Client& client = StartClient(kIndexerBin, Script({Rule(QStringLiteral("Bad"), c.steps)}));
     QelRef<Trel::ISearchFuture> victim = SendXml(client, kVictim, "Bad");
     EXPECT_EQ(Outcome(victim.get()), c.victim);
-    if (c.victim == kQelFailed) {
+    if (c.victim == kQelFailed && c.errorStart) {
+        EXPECT_TRUE(ErrorText(victim.get()).startsWith(c.errorStart))
+            << ErrorText(victim.get()).toStdString();
+    } else if (c.victim == kQelFailed) {
         EXPECT_EQ(ErrorText(victim.get()), kConnectionLost);
     }
     QelRef<Trel::ISearchFuture> after = GetStats(client);

@@ -49,6 +49,7 @@ struct ReplyCase {
     std::vector<QByteArray> replies;
     QStringList expected;
     QelResult resultCode;
+    QelResult given = kQelOk; // what SetReplyXML answers for the last reply
 };
 
 std::vector<ReplyCase> ReplyCases() {
@@ -89,10 +90,22 @@ std::vector<ReplyCase> ReplyCases() {
          {"<ZentSearchReply MessageID=\"7\"><Result>" + twoRows + "</Result></ZentSearchReply>"},
          {},
          kQelNotComplete},
-        {"broken-off document keeps what was read",
+        {"broken-off document keeps what was read and fails",
          {Completed(twoRows).left(Completed(twoRows).indexOf("/bins/b"))},
          {"/bins/a"},
-         kQelOk},
+         kQelFailed,
+         kQelFailed},
+        {"invalid UTF-8 in a value fails",
+         {Completed(QByteArray(kColumns) + Row("/bins/\xff", "a"))},
+         {},
+         kQelFailed,
+         kQelFailed},
+        {"NUL byte in a value fails",
+         {Completed(QByteArray(kColumns) + Row("/bins/a", "a") + Row("/b", "b"))
+              .replace("/b<", QByteArray("/\0<", 3))},
+         {"/bins/a"},
+         kQelFailed,
+         kQelFailed},
         {"empty document", {QByteArray("")}, {}, kQelNotComplete},
     };
 }
@@ -104,8 +117,9 @@ TEST(FindMobFuture, ParsesTheBinPathColumnOfEveryRow) {
     for (const ReplyCase& c : ReplyCases()) {
         SCOPED_TRACE(c.name);
         QelRef<CSearchClientFindMobFuture> future = NewFindMobFuture(host.get());
-        for (const QByteArray& reply : c.replies) {
-            EXPECT_EQ(GiveReply(future, reply), kQelOk);
+        for (size_t i = 0; i < c.replies.size(); ++i) {
+            EXPECT_EQ(GiveReply(future, c.replies[i]),
+                      i + 1 == c.replies.size() ? c.given : kQelOk);
         }
         Complete(future);
         EXPECT_EQ(Results(future.get()), c.expected);
@@ -113,16 +127,18 @@ TEST(FindMobFuture, ParsesTheBinPathColumnOfEveryRow) {
     }
 }
 
-// The parser reads up to the terminator but never past `length`.
+// The parser reads up to the terminator but never past `length`; a length that cuts the
+// document short fails the request with what was read so far kept.
 TEST(FindMobFuture, NeverReadsPastTheGivenLength) {
     QelRef<IQelUnknown> host = NewHost();
     const QByteArray document = Completed(QByteArray(kColumns) + Row("/a", "a") + Row("/b", "b"));
     QelRef<CSearchClientFindMobFuture> future = NewFindMobFuture(host.get());
     const std::vector<char> unterminated(document.begin(), document.end());
     const uint32_t firstRowOnly = static_cast<uint32_t>(document.indexOf("<Mob><V cid=\"3\">/b"));
-    EXPECT_EQ(future->SetReplyXML(unterminated.data(), firstRowOnly), kQelOk);
+    EXPECT_EQ(future->SetReplyXML(unterminated.data(), firstRowOnly), kQelFailed);
     Complete(future);
     EXPECT_EQ(Results(future.get()), QStringList{"/a"});
+    EXPECT_EQ(future->GetResultCode(), kQelFailed);
     EXPECT_EQ(future->SetReplyXML(nullptr, 10), kQelInvalidArgument);
 }
 

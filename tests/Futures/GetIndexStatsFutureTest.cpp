@@ -51,6 +51,7 @@ struct StatsCase {
     QByteArray reply;
     std::vector<Record> expected;
     QelResult resultCode;
+    QelResult given = kQelOk; // what SetReplyXML answers
 };
 
 std::vector<StatsCase> StatsCases() {
@@ -79,11 +80,17 @@ std::vector<StatsCase> StatsCases() {
          QByteArray("<ZentSearchReply><Bin>X</Bin></ZentSearchReply>"),
          {},
          kQelNotComplete},
-        {"broken-off document keeps what was read",
+        {"broken-off document keeps what was read and fails",
          ReplyDocument("ActionCompleted", twoBins)
              .left(ReplyDocument("ActionCompleted", twoBins).indexOf("<Bin NumIndexed")),
          {{"Dailies", 12, 10}},
-         kQelOk},
+         kQelFailed,
+         kQelFailed},
+        {"broken partial reply fails",
+         ReplyDocument("ActionPartialResult", "<Bin>\xc3</Bin>"),
+         {},
+         kQelFailed,
+         kQelFailed},
     };
 }
 
@@ -94,7 +101,7 @@ TEST(GetIndexStatsFuture, ReadsOneRecordPerBinOfACompletedReply) {
     for (const StatsCase& c : StatsCases()) {
         SCOPED_TRACE(c.name);
         QelRef<CSearchClientGetIndexStatsFuture> future = NewStatsFuture(host.get());
-        EXPECT_EQ(GiveReply(future, c.reply), kQelOk);
+        EXPECT_EQ(GiveReply(future, c.reply), c.given);
         Complete(future);
         EXPECT_EQ(Records(future.get()), c.expected);
         EXPECT_EQ(future->GetResultCode(), c.resultCode);

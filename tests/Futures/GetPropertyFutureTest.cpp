@@ -36,6 +36,7 @@ struct PropertyCase {
     QByteArray reply;
     QStringList expected;
     QelResult resultCode;
+    QelResult given = kQelOk; // what SetReplyXML answers
 };
 
 const char* const kThreeValues = "<Property>Languages</Property><V>de</V><V></V><V>fr</V>";
@@ -49,10 +50,16 @@ std::vector<PropertyCase> PropertyCases() {
          {},
          kQelNotComplete},
         {"error reply stores nothing", ReplyDocument("Error", kThreeValues), {}, kQelFailed},
-        {"broken-off document keeps what was read",
+        {"broken-off document keeps what was read and fails",
          completed.left(completed.indexOf("<V></V>")),
          {"de"},
-         kQelOk},
+         kQelFailed,
+         kQelFailed},
+        {"NUL byte in a value fails",
+         QByteArray(completed).replace("fr", QByteArray("f\0", 2)),
+         {"de", ""},
+         kQelFailed,
+         kQelFailed},
     };
 }
 
@@ -63,7 +70,7 @@ TEST(GetPropertyFuture, TakesTheValuesOfACompletedReply) {
     for (const PropertyCase& c : PropertyCases()) {
         SCOPED_TRACE(c.name);
         QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
-        EXPECT_EQ(GiveReply(future, c.reply), kQelOk);
+        EXPECT_EQ(GiveReply(future, c.reply), c.given);
         Complete(future);
         EXPECT_EQ(Values(future.get()), c.expected);
         EXPECT_EQ(future->GetResultCode(), c.resultCode);

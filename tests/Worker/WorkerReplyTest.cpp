@@ -1,6 +1,8 @@
 #include "tests/Worker/WorkerFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Interfaces/ISearchClientFindMobFuture.h"
+#include "Interfaces/ISearchClientGetPropertyFuture.h"
 
 using namespace TrelTest;
 using TrelImpl::kIndexerBin;
@@ -115,6 +117,196 @@ TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- replies that cannot be read -------------------------------------------------------------
+
+enum class Request { FindMob, GetProperty, GetStats, SetProperty, SendXML };
+
+struct UnreadableCase {
+    const char* name;
+    Request request;
+    QByteArray reply; // the whole reply document; "{id}" stands for the request's id
+    QelResult result;
+    const char* errorStart; // how the error text starts; nullptr: not looked at
+    int results;            // FindMob results, GetProperty values or SendXML replies
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QByteArray Envelope(const char* action, const QByteArray& payload) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZentSearchReply "
+                      "MessageID=\"{id}\"><Result Action=\"") +
+           action + "\">" + payload + "</Result></ZentSearchReply>";
+}
+
+QByteArray Rows(int count, const QByteArray& last) {
+    QByteArray rows = "<Col id=\"1\" Type=\"binpath\"/>";
+    for (int i = 0; i < count; ++i) {
+        rows += "<Mob><V cid=\"1\">Bin/clip " + QByteArray::number(i) + "</V></Mob>";
+    }
+    return rows + "<Mob><V cid=\"1\">" + last + "</V></Mob>";
+}
+
+QByteArray Cut(const QByteArray& document, const char* before) {
+    return document.left(document.indexOf(before));
+}
+
+const char* const kBadEncoding =
+    "The reply could not be read: Encountered incorrectly encoded content.";
+const char* const kBrokenOff = "The reply could not be read: Premature end of document.";
+const QByteArray kNul("\0", 1);
+
+std::vector<UnreadableCase> UnreadableCases() {
+    const QByteArray values = "<Property>P</Property><V>de</V><V>fr</V>";
+    const QByteArray completed = Envelope("ActionCompleted", Rows(2, "last"));
+    // Past the part of a reply the reader decodes at once, so the envelope reads well and the
+    // search future meets the fault in its own pass.
+    const QByteArray large = Envelope("ActionCompleted", Rows(2000, "bad \xff value"));
+    return {
+        {"FindMobInvalidUtf8", Request::FindMob, Envelope("ActionCompleted", Rows(1, "Caf\xe9")),
+         kQelFailed, kBadEncoding, 0},
+        {"FindMobInvalidUtf8FarIn", Request::FindMob, large, kQelFailed, kBadEncoding, -1},
+        {"GetPropertyInvalidUtf8", Request::GetProperty,
+         Envelope("ActionCompleted", "<V>\xc3(</V>"), kQelFailed, kBadEncoding, 0},
+        {"ErrorInvalidUtf8", Request::GetProperty,
+         Envelope("Error", "<ErrorDescription>\xfe</ErrorDescription>"), kQelFailed, kBadEncoding,
+         0},
+        {"NulBeforeResult", Request::GetStats,
+         "<ZentSearchReply MessageID=\"{id}\">" + kNul +
+             "<Result Action=\"ActionCompleted\"/></ZentSearchReply>",
+         kQelFailed, kBrokenOff, -1},
+        {"NulInAValue", Request::GetProperty,
+         Envelope("ActionCompleted", QByteArray(values).replace("fr", "f" + kNul + "r")),
+         kQelFailed, "The reply could not be read: ", 1},
+        {"TruncatedCompleted", Request::FindMob, Cut(completed, "last"), kQelFailed, kBrokenOff, 2},
+        {"TruncatedPartial", Request::FindMob,
+         Cut(Envelope("ActionPartialResult", Rows(2, "x")), "</Result>"), kQelFailed, kBrokenOff,
+         -1},
+        {"TruncatedForAPlainFuture", Request::SetProperty,
+         Cut(Envelope("ActionCompleted", ""), "</ZentSearchReply>"), kQelFailed, kBrokenOff, -1},
+        {"TruncatedForARawXmlFuture", Request::SendXML,
+         Cut(Envelope("ActionCompleted", "<Note>x</Note>"), "</Note>"), kQelFailed, kBrokenOff, 0},
+        {"JunkAfterTheDocument", Request::GetStats, Envelope("ActionCompleted", "") + "<Second/>",
+         kQelFailed, "The reply could not be read: Extra content at end of document.", -1},
+        // Controls: whole documents, a terminator after one, and an error reply that reads well.
+        {"WholeSearch", Request::FindMob, completed, kQelOk, nullptr, 3},
+        {"WholeProperty", Request::GetProperty, Envelope("ActionCompleted", values), kQelOk,
+         nullptr, 2},
+        {"TerminatedProperty", Request::GetProperty, Envelope("ActionCompleted", values) + kNul,
+         kQelOk, nullptr, 2},
+        {"WholeRawXml", Request::SendXML, Envelope("ActionCompleted", "<Note>x</Note>"), kQelOk,
+         nullptr, 1},
+        {"ReadableError", Request::GetProperty,
+         Envelope("Error", "<ErrorDescription>disk full</ErrorDescription>"), kQelFailed,
+         "disk full", 0},
+    };
+}
+
+const char* ActionFor(Request request) {
+    switch (request) {
+    case Request::FindMob:
+        return "Query";
+    case Request::GetProperty:
+        return "GetProperty";
+    case Request::GetStats:
+        return "GetStats";
+    case Request::SetProperty:
+        return "SetProperty";
+    case Request::SendXML:
+        return "Ask";
+    }
+    return "";
+}
+
+// What a test's requests draw from the module's counter stays far below this; every case gets
+// ids of its own above it, so the frame the service sends can be written before the request.
+constexpr int32_t kUnreadableIds = 3000000;
+
+class UnreadableReply : public WorkerFixture, public ::testing::WithParamInterface<UnreadableCase> {
+protected:
+    QelRef<Trel::ISearchFuture> Make(Request request, int32_t id) {
+        QelRef<Trel::ISearchFuture> future;
+        if (request == Request::SendXML) {
+            return SendXml(id, ActionFor(request));
+        }
+        // Drawn by hand up to one short of the id, so the request itself takes it.
+        for (uint32_t drawn = 0; drawn + 1 < static_cast<uint32_t>(id);) {
+            drawn = m_Client->GetNextRequestId();
+            if (drawn + 1 > static_cast<uint32_t>(id)) {
+                ADD_FAILURE() << "the request id counter is already past " << id;
+                return future;
+            }
+        }
+        switch (request) {
+        case Request::FindMob:
+            EXPECT_EQ(m_Client->FindMob("x", 1, future.put()), kQelOk);
+            break;
+        case Request::GetProperty:
+            EXPECT_EQ(m_Client->GetProperty("P", future.put()), kQelOk);
+            break;
+        case Request::GetStats:
+            EXPECT_EQ(m_Client->GetIndexStats(false, future.put()), kQelOk);
+            break;
+        case Request::SetProperty:
+            EXPECT_EQ(m_Client->SetProperty("P", "v", future.put()), kQelOk);
+            break;
+        case Request::SendXML:
+            break;
+        }
+        EXPECT_EQ(future->GetRequestId(), static_cast<uint32_t>(id));
+        return future;
+    }
+};
+
+int ResultsOf(Request request, Trel::ISearchFuture* future) {
+    const QelRef<Trel::ISearchFuture> held(future);
+    uint32_t count = 0;
+    if (request == Request::FindMob) {
+        held.query<Trel::ISearchClientFindMobFuture>(Trel::IID_ISearchClientFindMobFuture)
+            ->GetResultCount(&count);
+    } else if (request == Request::GetProperty) {
+        held.query<Trel::ISearchClientGetPropertyFuture>(Trel::IID_ISearchClientGetPropertyFuture)
+            ->GetValueCount(&count);
+    } else if (request == Request::SendXML) {
+        return Replies(future).size();
+    }
+    return static_cast<int>(count);
+}
+
+TEST_P(UnreadableReply, EndsTheRequestWithAClearErrorOrCompletesAWholeOne) {
+    const UnreadableCase& c = GetParam();
+    // Ids of the case's own, rising with its place in the table, as the counter only rises.
+    const std::vector<UnreadableCase> cases = UnreadableCases();
+    int32_t id = kUnreadableIds;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (std::string(cases[i].name) == c.name) {
+            id += static_cast<int32_t>(i) * 10;
+        }
+    }
+    QByteArray document = c.reply;
+    document.replace("{id}", QByteArray::number(id));
+    const QByteArray frame = TrelImpl::FrameHeader(id, document.size()) + document;
+    StartClient(
+        kIndexerBin,
+        Script(
+            {Rule(QString::fromLatin1(ActionFor(c.request)),
+                  {QJsonObject{{QStringLiteral("raw"), QString::fromLatin1(frame.toBase64())}}})}));
+    QelRef<Trel::ISearchFuture> future = Make(c.request, id);
+    ASSERT_TRUE(future);
+    EXPECT_EQ(Outcome(future.get()), c.result);
+    if (c.errorStart) {
+        const QByteArray text = ErrorText(future.get());
+        EXPECT_TRUE(text.startsWith(c.errorStart)) << text.toStdString();
+    }
+    if (c.results >= 0) {
+        EXPECT_EQ(ResultsOf(c.request, future.get()), c.results);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableReply, ::testing::ValuesIn(UnreadableCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using WorkerCancel = WorkerFixture;

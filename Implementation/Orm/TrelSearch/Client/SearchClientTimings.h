@@ -14,6 +14,7 @@ struct SearchClientTimings {
     int earlyDropWindowMs = 30000;
     int checkSocketMs = 120000; // socket check chain
     int stopWaitMs = 10000;     // how long releasing a running client waits
+    int frameStallMs = 30000;   // no byte of a started reply frame while requests wait
     // Bytes of request documents one client may hold queued or written but not yet taken by
     // the service (each queued request also counts a fixed allowance for its bookkeeping);
     // beyond it a request is refused at once.

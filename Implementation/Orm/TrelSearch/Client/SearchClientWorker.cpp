@@ -8,6 +8,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Interfaces/IFutureCompletor.h"
+#include "Interfaces/ISearchClientSendXMLFuture.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Platform/Togl.h"
 #include "Platform/TrelAppLauncher.h"
@@ -49,11 +50,6 @@ constexpr const char* kTooManyWaitingText =
     "Too many requests waiting for the indexer service; try again once it has taken them";
 // What a queued request costs beyond its document: its future, queue node and pending entry.
 constexpr qint64 kQueuedRequestAllowanceBytes = 512;
-
-// The announced length is only the peer's claim; the buffer grows with the bytes that come.
-constexpr int32_t kMaxReserveBytes = 64 * 1024;
-// One reply must fit in one QByteArray; a longer frame means the stream is broken.
-constexpr int32_t kMaxReplyBytes = 256 * 1024 * 1024;
 
 const QString kReplyRoot = QStringLiteral("ZentSearchReply");
 const QString kResultElement = QStringLiteral("Result");
@@ -857,18 +853,20 @@ void SearchClientWorker::readData() {
     // Only what has arrived is read; the next readyRead continues a frame, so the worker never
     // waits here and requests can be written meanwhile.
     for (;;) {
-        if (m_CurrentMessageLength < 0 && !StartFrame()) {
-            return;
+        if (!m_Framer.HasHeader() && !StartFrame()) {
+            break;
         }
         ContinueFrame();
-        if (m_CurrentRemainingBytes > 0) {
-            return;
+        if (!m_Framer.HasFrame()) {
+            break;
         }
-        ProtocolTrace::Received(m_CurrentMessageId, m_CurrentMessage);
-        // Dispatched before the reading state is cleared: the slot runs synchronously.
-        Q_EMIT signalProcessReply(static_cast<uint>(m_CurrentMessageId), m_CurrentMessage);
-        ResetReading();
+        // Taken out of the framer first: the slot runs synchronously, and may drop the
+        // connection (which resets the framer) before it returns.
+        const ReplyFramer::Frame frame = m_Framer.TakeFrame();
+        ProtocolTrace::Received(frame.id, frame.document);
+        Q_EMIT signalProcessReply(static_cast<uint>(frame.id), frame.document);
     }
+    WatchForStall();
 }
 
 bool SearchClientWorker::StartFrame() {
@@ -877,41 +875,69 @@ bool SearchClientWorker::StartFrame() {
     }
     char header[kFrameHeaderSize];
     m_Socket->read(header, kFrameHeaderSize);
-    int32_t id = -1;
-    int32_t length = -1;
-    ReadFrameHeader(header, &id, &length);
-    if (length < 0 || length > kMaxReplyBytes) {
-        qWarning().nospace() << "Broken reply stream (frame length " << length
+    m_Framer.Feed(header, kFrameHeaderSize);
+    if (m_Framer.IsBroken()) {
+        qWarning().nospace() << "Broken reply stream (frame length " << m_Framer.BrokenLength()
                              << "): dropping the connection";
         DropConnection();
         return false;
     }
-    m_CurrentMessageId = id;
-    m_CurrentMessageLength = length;
-    m_CurrentRemainingBytes = length;
-    m_CurrentMessage.reserve(qMin(length, kMaxReserveBytes) + 1);
     return true;
 }
 
 void SearchClientWorker::ContinueFrame() {
-    if (m_CurrentRemainingBytes == 0) {
+    const int32_t remaining = m_Framer.CurrentRemainingBytes();
+    if (remaining == 0) {
         if (m_Socket->bytesAvailable() > 0) {
-            qWarning().nospace() << "m_CurrentRemainingBytes = " << m_CurrentRemainingBytes;
+            qWarning().nospace() << "m_CurrentRemainingBytes = " << remaining;
         }
         return;
     }
     // Bounded by what has arrived: read(n) would allocate n bytes before reading.
-    const QByteArray chunk =
-        m_Socket->read(qMin<qint64>(m_CurrentRemainingBytes, m_Socket->bytesAvailable()));
-    m_CurrentRemainingBytes -= chunk.size();
-    m_CurrentMessage.append(chunk);
+    m_Framer.Feed(m_Socket->read(qMin<qint64>(remaining, m_Socket->bytesAvailable())));
 }
 
 void SearchClientWorker::ResetReading() {
-    m_CurrentMessageId = -1;
-    m_CurrentMessageLength = -1;
-    m_CurrentRemainingBytes = 0;
-    m_CurrentMessage = QByteArray();
+    m_Framer.Reset();
+    if (m_FrameStallTimer) {
+        m_FrameStallTimer->stop();
+    }
+}
+
+// A frame that has begun (its header, or part of it, is in) must go on arriving: a service that
+// stops in the middle of one leaves the stream where no later reply can be read.
+void SearchClientWorker::WatchForStall() {
+    const bool started = m_Connected && (m_Framer.InFrame() || m_Socket->bytesAvailable() > 0);
+    if (!started) {
+        if (m_FrameStallTimer) {
+            m_FrameStallTimer->stop();
+        }
+        return;
+    }
+    if (!m_FrameStallTimer) {
+        m_FrameStallTimer = MakeTimer(&SearchClientWorker::FrameStalled);
+    }
+    m_FrameStallTimer->start(GetSearchClientTimings().frameStallMs);
+}
+
+void SearchClientWorker::FrameStalled() {
+    if (!m_Connected || !(m_Framer.InFrame() || m_Socket->bytesAvailable() > 0)) {
+        return;
+    }
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        waiting = !m_Pending.empty();
+    }
+    // Nobody waits for the rest yet; a request sent later would, so the watch goes on.
+    if (!waiting) {
+        m_FrameStallTimer->start(GetSearchClientTimings().frameStallMs);
+        return;
+    }
+    qWarning().nospace() << "A reply frame stopped arriving (no byte for "
+                         << GetSearchClientTimings().frameStallMs
+                         << " ms): dropping the connection";
+    DropConnection();
 }
 
 void SearchClientWorker::slotProcessReply(uint requestId, QByteArray replyContent) {
@@ -940,13 +966,17 @@ void SearchClientWorker::ProcessReplyFor(Trel::ISearchFutureCompletor* completor
                                          const QByteArray& replyContent) {
     // Read through the reply's bytes: a reader made on the whole array would first convert
     // all of it to UTF-16, for the few elements of the envelope at its start.
-    ReplyReader replyReader(replyContent.constData(), static_cast<uint32_t>(replyContent.size()));
-    QXmlStreamReader& reader = replyReader.Xml();
+    ReplyReader reply(replyContent.constData(), static_cast<uint32_t>(replyContent.size()));
+    QXmlStreamReader& reader = reply.Xml();
+    // A reply without the envelope is not for us to act on, unless it cannot be read at all:
+    // then it may well have been the answer, and its request would wait for ever.
     if (!SkipToElement(kReplyRoot, reader)) {
+        CloseIfUnreadable(reply, completor, requestId);
         return;
     }
     const QString idText = reader.attributes().value(kMessageIdAttribute).toString();
     if (idText.isEmpty()) {
+        CloseIfUnreadable(reply, completor, requestId);
         return;
     }
     if (!SameRequestId(idText, static_cast<uint>(requestId))) {
@@ -955,32 +985,78 @@ void SearchClientWorker::ProcessReplyFor(Trel::ISearchFutureCompletor* completor
         return;
     }
     if (!SkipToElement(kResultElement, reader)) {
+        CloseIfUnreadable(reply, completor, requestId);
         return;
     }
     const QString action = reader.attributes().value(kActionAttribute).toString();
     if (action.isEmpty()) {
+        CloseIfUnreadable(reply, completor, requestId);
         return;
     }
+    bool refused = false;
     if (action == kActionError) {
-        const QString message =
-            SkipToElement(kErrorDescription, reader)
-                ? reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement)
-                : QString();
+        StoreErrorReply(reply, completor);
+    } else if (action == kActionCompleted || action == kActionPartial) {
+        refused = HandOverResult(reply, completor, replyContent);
+    } else {
+        refused = StoreIfUnreadable(reply, completor);
+    }
+    if (refused || (action != kActionPartial && action != kMessageReceived)) {
+        ForgetPending(requestId, completor);
+        completor->SignalCompletion();
+    }
+}
+
+void SearchClientWorker::StoreErrorReply(ReplyReader& reply,
+                                         Trel::ISearchFutureCompletor* completor) {
+    QXmlStreamReader& reader = reply.Xml();
+    const QString message = SkipToElement(kErrorDescription, reader)
+                                ? reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement)
+                                : QString();
+    if (!StoreIfUnreadable(reply, completor)) {
         completor->SetError(static_cast<uint32_t>(kQelFailed), message.toUtf8().constData(),
                             nullptr, 0);
-    } else if (action == kActionCompleted || action == kActionPartial) {
-        QelRef<Trel::ISearchClientSetXMLFutureCompletor> typed =
-            QelRef<Trel::ISearchFutureCompletor>(completor)
-                .query<Trel::ISearchClientSetXMLFutureCompletor>(
-                    Trel::IID_ISearchClientSetXMLFutureCompletor);
-        if (typed) {
-            typed->SetReplyXML(replyContent.constData(),
-                               static_cast<uint32_t>(replyContent.size()));
-        } else {
-            completor->SetResultCode(static_cast<uint32_t>(kQelOk));
-        }
     }
-    if (action != kActionPartial && action != kMessageReceived) {
+}
+
+bool SearchClientWorker::HandOverResult(ReplyReader& reply, Trel::ISearchFutureCompletor* completor,
+                                        const QByteArray& replyContent) {
+    const QelRef<Trel::ISearchFutureCompletor> held(completor);
+    QelRef<Trel::ISearchClientSetXMLFutureCompletor> typed =
+        held.query<Trel::ISearchClientSetXMLFutureCompletor>(
+            Trel::IID_ISearchClientSetXMLFutureCompletor);
+    // The plain future takes no document, and the raw-XML future keeps it unread for the host:
+    // for them the rest of the reply is read here, so that a broken one is not taken for a result.
+    const bool readsItself = typed && !held.query<Trel::ISearchClientSendXMLFuture>(
+                                          Trel::IID_ISearchClientSendXMLFuture);
+    if (!readsItself && StoreIfUnreadable(reply, completor)) {
+        return true;
+    }
+    if (!typed) {
+        completor->SetResultCode(static_cast<uint32_t>(kQelOk));
+        return false;
+    }
+    // A parsing future reads the reply to its end and refuses one it cannot read whole, with the
+    // error already stored; the request then ends here, as no later reply can mend it.
+    return QelFailed(
+        typed->SetReplyXML(replyContent.constData(), static_cast<uint32_t>(replyContent.size())));
+}
+
+bool SearchClientWorker::StoreIfUnreadable(ReplyReader& reply,
+                                           Trel::ISearchFutureCompletor* completor) {
+    reply.ReadToEnd();
+    if (!reply.IsUnreadable()) {
+        return false;
+    }
+    completor->SetError(static_cast<uint32_t>(kQelFailed), reply.UnreadableText().constData(),
+                        nullptr, 0);
+    return true;
+}
+
+void SearchClientWorker::CloseIfUnreadable(ReplyReader& reply,
+                                           Trel::ISearchFutureCompletor* completor,
+                                           int32_t requestId) {
+    if (StoreIfUnreadable(reply, completor)) {
         ForgetPending(requestId, completor);
         completor->SignalCompletion();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/ReplyFramer.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
 
@@ -25,6 +26,7 @@ class TrelAppLauncher;
 
 namespace TrelImpl {
 
+class ReplyReader;
 class SearchClientLink;
 
 // Does all socket work for one search client, on a thread of its own: launches the indexer
@@ -134,8 +136,19 @@ private:
     bool StartFrame();
     void ContinueFrame();
     void ResetReading();
+    void WatchForStall();
+    void FrameStalled();
     void ProcessReplyFor(Trel::ISearchFutureCompletor* completor, int32_t requestId,
                          const QByteArray& replyContent);
+    void StoreErrorReply(ReplyReader& reply, Trel::ISearchFutureCompletor* completor);
+    // Gives a final or partial result to the future; true when the reply was refused as
+    // unreadable (the future then holds the error).
+    bool HandOverResult(ReplyReader& reply, Trel::ISearchFutureCompletor* completor,
+                        const QByteArray& replyContent);
+    // Reads the rest of the reply; one that cannot be read whole fails the future (true).
+    bool StoreIfUnreadable(ReplyReader& reply, Trel::ISearchFutureCompletor* completor);
+    void CloseIfUnreadable(ReplyReader& reply, Trel::ISearchFutureCompletor* completor,
+                           int32_t requestId);
     void CloseCancelled(Trel::ISearchFuture* future, Trel::ISearchFutureCompletor* completor,
                         int32_t requestId, const QByteArray& replyContent);
 
@@ -171,11 +184,9 @@ private:
     const qint64 m_MaxWaitingBytes;
     bool m_Connected = false;
     bool m_Launched = false;
-    int32_t m_CurrentMessageId = -1;
-    int32_t m_CurrentMessageLength = -1;
-    int32_t m_CurrentRemainingBytes = 0;
-    QByteArray m_CurrentMessage;
+    ReplyFramer m_Framer; // the reply frame being read
     bool m_Reading = false;
+    QTimer* m_FrameStallTimer = nullptr; // made at the first frame that has to wait for bytes
 
     // Worker-thread state beyond the fields above.
     std::atomic<bool> m_WakePending{false}; // a WorkToDo is on its way; any thread

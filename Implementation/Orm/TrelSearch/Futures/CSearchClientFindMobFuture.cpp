@@ -6,6 +6,8 @@
 
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace TrelImpl {
 
 namespace {
@@ -26,6 +28,33 @@ uint64_t ColumnIdOf(const QXmlStreamReader& reader) {
 
 bool StandsOn(const QXmlStreamReader& reader, QLatin1String name) {
     return reader.isStartElement() && reader.name() == name;
+}
+
+// From this size on a value is shrunk in place rather than copied: a block this large has pages
+// of its own, so shrinking leaves no hole behind, and a copy would hold the value twice.
+constexpr int kLargeValueBytes = 64 * 1024;
+
+// The text of the element the reader stands on, as readElementText reads it, but converted to
+// UTF-8 one text token at a time: a large value is never held as a second UTF-16 copy beside the
+// reader's own.
+QByteArray ElementTextUtf8(QXmlStreamReader& reader) {
+    QByteArray text;
+    for (;;) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += reader.text().toUtf8();
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        case QXmlStreamReader::StartElement:
+            reader.raiseError(QStringLiteral("Expected character data."));
+            return text;
+        default: // the end of the element, or of a document that broke off
+            return text;
+        }
+    }
 }
 
 } // namespace
@@ -85,7 +114,7 @@ QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t leng
     ReplyReader reply(xml, length);
     // The binpath column id carries over from one reply of the request to the next.
     ReadResultPasses(reply, true, [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
-    return kQelOk;
+    return RefuseUnreadable(reply);
 }
 
 // Columns may come before the rows or, in a later reply of the same request, not at all: the
@@ -112,9 +141,11 @@ void CSearchClientFindMobFuture::NoteColumn(QXmlStreamReader& reader) {
 }
 
 // From the current or next "Mob" on, every "V" of the binpath column is a result; a "V" that
-// comes before any "Mob" is never looked at.
+// comes before any "Mob" is never looked at. Nothing is read once the document has ended: a read
+// past its end is reported as a document that broke off.
 void CSearchClientFindMobFuture::ScanRows(QXmlStreamReader& reader) {
-    while (StandsOn(reader, QLatin1String("Mob")) || SkipToElement(QStringLiteral("Mob"), reader)) {
+    while (StandsOn(reader, QLatin1String("Mob")) ||
+           (!reader.atEnd() && SkipToElement(QStringLiteral("Mob"), reader))) {
         while (SkipToElement(QStringLiteral("V"), reader)) {
             TakeValue(reader);
         }
@@ -127,16 +158,20 @@ void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
     if (ColumnIdOf(reader) != m_BinPathColumnId) {
         return;
     }
-    const QString text = reader.readElementText();
-    if (text.isEmpty()) {
+    QByteArray utf8 = ElementTextUtf8(reader);
+    // A value the reader broke off in is none: the request fails, with what came before it.
+    if (utf8.isEmpty() || reader.hasError()) {
         return;
     }
-    // The conversion allocates for the longest possible encoding. An exact copy is kept rather
-    // than the conversion shrunk in place: shrinking leaves a hole beside every result that the
+    // The conversion allocates for the longest possible encoding. A small value is kept as an
+    // exact copy rather than shrunk in place: shrinking leaves a hole beside every result that the
     // allocator does not hand out again, which costs as much memory as the results themselves.
-    const QByteArray utf8 = text.toUtf8();
-    m_Results.push_back(
-        FindMobResult{kBinPathResultKind, QByteArray(utf8.constData(), utf8.size())});
+    if (utf8.size() >= kLargeValueBytes) {
+        utf8.squeeze();
+    } else {
+        utf8 = QByteArray(utf8.constData(), utf8.size());
+    }
+    m_Results.push_back(FindMobResult{kBinPathResultKind, std::move(utf8)});
 }
 
 QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,

@@ -63,7 +63,7 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
     }
     ReplyReader reply(xml, length);
     if (!SkipToElement(QStringLiteral("Result"), reply.Xml())) {
-        return kQelOk;
+        return RefuseUnreadable(reply);
     }
     switch (reply.Action()) {
     case ReplyAction::Error:
@@ -78,7 +78,7 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
     case ReplyAction::Other:
         break;
     }
-    return kQelOk;
+    return RefuseUnreadable(reply);
 }
 
 void CSearchClientGetIndexStatsFuture::ReadBins(QXmlStreamReader& reader) {

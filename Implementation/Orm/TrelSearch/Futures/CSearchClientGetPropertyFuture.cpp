@@ -80,13 +80,17 @@ QelResult CSearchClientGetPropertyFuture::SetReplyXML(const char* xml, uint32_t 
     }
     ReplyReader reply(xml, length);
     ReadResultPasses(reply, false, [this](QXmlStreamReader& reader) { ReadValues(reader); });
-    return kQelOk;
+    return RefuseUnreadable(reply);
 }
 
-// Empty values are values too.
+// Empty values are values too; a value the reader broke off in is none.
 void CSearchClientGetPropertyFuture::ReadValues(QXmlStreamReader& reader) {
     while (SkipToElement(QStringLiteral("V"), reader)) {
-        AddValue(reader.readElementText().toUtf8().constData());
+        const QString text = reader.readElementText();
+        if (reader.hasError()) {
+            return;
+        }
+        AddValue(text.toUtf8().constData());
     }
 }
 

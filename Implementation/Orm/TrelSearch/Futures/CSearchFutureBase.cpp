@@ -225,6 +225,15 @@ void CSearchFutureBase::ReadResultPasses(
     }
 }
 
+QelResult CSearchFutureBase::RefuseUnreadable(ReplyReader& reply) {
+    reply.ReadToEnd();
+    if (!reply.IsUnreadable()) {
+        return kQelOk;
+    }
+    SetError(static_cast<uint32_t>(kQelFailed), reply.UnreadableText().constData(), nullptr, 0);
+    return kQelFailed;
+}
+
 QelResult CSearchFutureBase::CountWhenComplete(uint32_t* count, size_t size) {
     if (!count) {
         return kQelInvalidArgument;

@@ -88,6 +88,10 @@ protected:
     // changes nothing.
     void ReadResultPasses(ReplyReader& reply, bool partialCounts,
                           const std::function<void(QXmlStreamReader&)>& readPayload);
+    // The end of every SetReplyXML that reads its reply: the rest of the reply is read, and one
+    // that cannot be read whole fails the future (0x80000008, with what the reader reported and
+    // where) and is refused with that code, so that nobody takes missing data for a result.
+    QelResult RefuseUnreadable(ReplyReader& reply);
     // A count accessor of a payload published by completion: null, host and pending checks,
     // then the count.
     QelResult CountWhenComplete(uint32_t* count, size_t size);

@@ -37,10 +37,23 @@ int BoundedLength(const char* xml, uint32_t length) {
     return static_cast<int>(terminator ? static_cast<const char*>(terminator) - xml : bound);
 }
 
+// Where a reply's text ends early at a NUL byte: one terminator (or several) at the end is how
+// texts are handed over, anything else after a NUL is content the reader never sees.
+int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
+    const size_t bound = std::min<size_t>(length, INT_MAX);
+    for (size_t at = static_cast<size_t>(textLength); at < bound; ++at) {
+        if (xml[at] != '\0') {
+            return textLength;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 ReplyReader::ReplyReader(const char* xml, uint32_t length)
     : m_Bytes(QByteArray::fromRawData(xml, BoundedLength(xml, length))), m_Reader(BorrowReader()) {
+    m_NulOffset = NulOffsetBeforeContent(xml, length, m_Bytes.size());
     if (m_Bytes.size() <= kWholeReplyBytes) {
         // addData copies the bytes, so the reader never points into the caller's buffer.
         m_Reader->addData(m_Bytes);
@@ -58,6 +71,32 @@ ReplyReader::~ReplyReader() {
     if (t_SpareReaders.size() < kSpareReaders) {
         t_SpareReaders.push_back(std::move(m_Reader));
     }
+}
+
+void ReplyReader::ReadToEnd() {
+    while (!m_Reader->atEnd() && !m_Reader->hasError()) {
+        m_Reader->readNext();
+    }
+}
+
+bool ReplyReader::IsUnreadable() const {
+    return !IsEmpty() && (m_Reader->hasError() || m_NulOffset >= 0);
+}
+
+QByteArray ReplyReader::UnreadableText() const {
+    QByteArray text = "The reply could not be read: ";
+    if (m_Reader->hasError()) {
+        text += m_Reader->errorString().toUtf8() + " (line " +
+                QByteArray::number(m_Reader->lineNumber()) + ", column " +
+                QByteArray::number(m_Reader->columnNumber()) + ")";
+        if (m_NulOffset >= 0) {
+            text += "; ";
+        }
+    }
+    if (m_NulOffset >= 0) {
+        text += "it holds a NUL byte at byte " + QByteArray::number(m_NulOffset);
+    }
+    return text;
 }
 
 bool ReplyReader::NextResult() {

@@ -33,6 +33,19 @@ public:
     QXmlStreamReader& Xml() { return *m_Reader; }
     bool AtEnd() const { return m_Reader->atEnd(); }
 
+    // A reply of no bytes at all (a frame of length 0): it has no envelope, and is never taken
+    // for a broken one.
+    bool IsEmpty() const { return m_Bytes.isEmpty() && m_NulOffset < 0; }
+    // Reads on to the end of the document (or to the first fault), so that IsUnreadable judges
+    // the whole reply rather than the part read so far.
+    void ReadToEnd();
+    // The reader stopped at a fault: the document is not well-formed, not valid UTF-8, ends
+    // before it is whole, or holds a NUL byte with more after it. Whoever acts on a reply asks
+    // this, so the worker and the typed futures agree on which replies can be read.
+    bool IsUnreadable() const;
+    // The error description of an unreadable reply: what the reader reported, and where.
+    QByteArray UnreadableText() const;
+
     // Moves on to the next "ZentSearchReply" and then its "Result"; false when none is left.
     bool NextResult();
     // The "Action" attribute of the element the reader stands on.
@@ -40,6 +53,8 @@ public:
 
 private:
     QByteArray m_Bytes;
+    // Where the text ends at a NUL byte that more than NUL bytes follow; -1 when it does not.
+    int m_NulOffset = -1;
     std::optional<QBuffer> m_Buffer; // large replies only
     std::unique_ptr<QXmlStreamReader> m_Reader;
 };
