@@ -47,7 +47,9 @@ constexpr int kBins = 3;
 constexpr int kClipsPerBin = 40;
 const QByteArray kConnectionLost = "The connection to the indexer service was lost";
 // The other failures a fault in the service may cause; anything else is a wrong answer.
-const QByteArray kFaultTexts[] = {kConnectionLost};
+const QByteArray kFaultTexts[] = {
+    kConnectionLost,
+    "The indexer service ended soon after each of its last starts; requests fail until it runs"};
 const char* const kQueries[] = {"market", "bell", "clip 1", "", "smith"};
 constexpr int kQueryCount = int(sizeof kQueries / sizeof kQueries[0]);
 
