@@ -78,8 +78,13 @@ public Q_SLOTS:
 private:
     // Sending.
     bool CanWrite() const;
-    std::optional<ClientMessage> TakeQueued();
+    // Moves every queued message into `batch` under one lock; false when none was queued.
+    bool TakeQueued(std::deque<ClientMessage>& batch);
     void SendQueued();
+    // Puts messages taken but not sent back in front of the queue, or fails them as a stop
+    // fails queued requests when one came while they were out of it.
+    void ReturnUnsent(std::deque<ClientMessage>& unsent);
+    void FailStopped(const ClientMessage& message);
     void CompleteCancelledBeforeSend(const ClientMessage& message);
     // Removes the pending entry of `id` if it belongs to `completor` (a duplicate id keeps
     // the first request's entry).
