@@ -33,10 +33,11 @@ void CompletionLatch::Set() {
     if (before < kOneWaiter) {
         return;
     }
-    // A waiter counts itself under the place's mutex and then sleeps on it, so taking the mutex
-    // here cannot fall between its last look at the latch and its sleep.
+    // A waiter counts itself under the place's mutex and holds it until it sleeps, so once the
+    // mutex has been taken here every counted waiter is asleep or has seen the latch set. The
+    // wake comes after the mutex is let go, so the woken do not queue on it at once.
     WaitPlace& place = WaitPlaceOf(this);
-    std::lock_guard<std::mutex> lock(place.mutex);
+    { std::lock_guard<std::mutex> lock(place.mutex); }
     place.woken.notify_all();
 }
 
