@@ -79,7 +79,7 @@ QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
     }
     QByteArray text;
     {
-        QMutexLocker lock(&m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         text = m_Query.toUtf8();
     }
     return HostStringHandOut::HandOutText(HostUnknown(), text, query);
@@ -87,7 +87,7 @@ QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
 
 void CSearchClientFindMobFuture::SetQuery(const char* text) {
     const QString query = QString::fromUtf8(text);
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Query = query;
 }
 

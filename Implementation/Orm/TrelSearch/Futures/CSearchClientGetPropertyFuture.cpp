@@ -32,7 +32,7 @@ QelResult CSearchClientGetPropertyFuture::GetValueCount(uint32_t* count) {
     if (QelFailed(readable)) {
         return readable;
     }
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     *count = static_cast<uint32_t>(m_Values.size());
     return kQelOk;
 }
@@ -48,7 +48,7 @@ QelResult CSearchClientGetPropertyFuture::GetValue(IQelHostString** value, int32
     }
     QByteArray text;
     {
-        QMutexLocker lock(&m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Values.isEmpty()) {
             return kQelOk;
         }
@@ -70,7 +70,7 @@ QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name)
     }
     QByteArray text;
     {
-        QMutexLocker lock(&m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         text = m_PropertyName.toUtf8();
     }
     return HostStringHandOut::HandOutText(HostUnknown(), text, name);
@@ -78,13 +78,13 @@ QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name)
 
 void CSearchClientGetPropertyFuture::SetPropertyName(const char* name) {
     const QString propertyName = QString::fromUtf8(name);
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_PropertyName = propertyName;
 }
 
 void CSearchClientGetPropertyFuture::AddValue(const char* text) {
     const QString value = QString::fromUtf8(text);
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Values.append(value);
 }
 

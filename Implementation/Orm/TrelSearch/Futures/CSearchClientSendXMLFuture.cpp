@@ -22,7 +22,7 @@ QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {
         return kQelInvalidArgument;
     }
     *reply = nullptr;
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Replies.empty()) {
         return kQelNoReplyLeft;
     }
@@ -43,7 +43,7 @@ QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t leng
     }
     QelRef<IQelHostString> document = strings.MakeUnchecked(xml, length);
     if (document) {
-        QMutexLocker lock(&m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         m_Replies.push_back(std::move(document));
     }
     SetResultCode(kQelOk);

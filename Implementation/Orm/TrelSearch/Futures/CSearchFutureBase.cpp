@@ -42,7 +42,7 @@ QelResult CSearchFutureBase::CheckCompletion() {
 }
 
 QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second, const char** text) {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (first) {
         *first = m_StatusInfoFirst;
     }
@@ -63,7 +63,7 @@ QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line)
     if (!IsComplete()) {
         return kQelNotComplete;
     }
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
         *file = m_ErrorFile.constData();
     }
@@ -110,7 +110,7 @@ void CSearchFutureBase::SignalCompletion() {
 }
 
 void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_StatusInfoFirst = first;
     m_StatusInfoSecond = second;
     if (text) {
@@ -119,7 +119,7 @@ void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const cha
 }
 
 void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
         m_ErrorFile = QByteArray(file);
     }
@@ -150,7 +150,7 @@ QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const 
     m_ResultCode.store(static_cast<QelResult>(code));
     // The file and line are the error location, which GetErrorLocation reads under m_Mutex;
     // storing them under it too keeps a concurrent reader from seeing a torn or freed text.
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_ErrorMessage = QByteArray(message);
     m_ErrorFile = file ? QByteArray(file) : QByteArray();
     m_ErrorLine = line;
@@ -255,7 +255,7 @@ QelResult CSearchFutureBase::HandOutErrorInfo(IQelHostString** message, IQelHost
     QByteArray fileText;
     uint32_t errorLine = 0;
     {
-        QMutexLocker lock(&m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         messageText = m_ErrorMessage;
         fileText = m_ErrorFile;
         errorLine = m_ErrorLine;

@@ -9,11 +9,11 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QMutex>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class QXmlStreamReader;
 
@@ -119,7 +119,7 @@ protected:
     QelResult CheckHostThenCompletion();
 
     QelRef<IQelUnknown> m_HostUnknown;
-    QMutex m_Mutex;
+    std::mutex m_Mutex;
 
 private:
     QelResult HandOutErrorInfo(IQelHostString** message, IQelHostString** file, uint32_t* line);

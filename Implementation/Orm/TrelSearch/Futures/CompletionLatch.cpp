@@ -19,7 +19,9 @@ struct WaitPlace {
 };
 
 WaitPlace& WaitPlaceOf(const void* latch) {
-    static WaitPlace places[kWaitPlaces];
+    // Never destroyed: a worker thread may still complete a future while the process runs its
+    // static destructors at exit.
+    static WaitPlace* const places = new WaitPlace[kWaitPlaces];
     // Fibonacci hashing spreads objects that the allocator places at regular distances.
     const uint64_t hash =
         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(latch)) * UINT64_C(0x9E3779B97F4A7C15);
