@@ -57,7 +57,7 @@ bool TakeProbe(const QString& shape, BenchSettings* settings) {
 QString BenchSettings::Usage() {
     return QStringLiteral(
         "usage: bench_transport [--json FILE] [--futures-parse-json FILE] [--runs N]\n"
-        "                       [--figures latency,startup,large,scale]\n"
+        "                       [--figures latency,multi,startup,large,scale]\n"
         "                       [--transports plugin,direct,bareqt,bareunix] [--reply-mb "
         "1,20,100]\n"
         "                       [--quick]");

@@ -25,8 +25,9 @@ struct BenchSettings {
     int probeValueBytes = 0; // > 0: the probe's rows hold one binpath value of this size each
     QString jsonPath;
     QString futuresParseJson; // the typed-future parse benchmark's own JSON output
-    QStringList figures{QStringLiteral("latency"), QStringLiteral("startup"),
-                        QStringLiteral("large"), QStringLiteral("scale")};
+    QStringList figures{QStringLiteral("latency"), QStringLiteral("multi"),
+                        QStringLiteral("startup"), QStringLiteral("large"),
+                        QStringLiteral("scale")};
     // Which clients the round-trip figures drive; fewer, to profile one of them alone.
     QStringList transports{QStringLiteral("plugin"), QStringLiteral("direct"),
                            QStringLiteral("bareqt"), QStringLiteral("bareunix")};

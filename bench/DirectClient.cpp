@@ -14,10 +14,18 @@ namespace {
 constexpr int kHeaderBytes = 8;
 constexpr int kConnectTimeoutMs = 10000;
 
+const QString kReply = QStringLiteral("ZentSearchReply");
+const QString kMessageId = QStringLiteral("MessageID");
 const QString kResult = QStringLiteral("Result");
 const QString kAction = QStringLiteral("Action");
+const QString kError = QStringLiteral("Error");
+const QString kErrorDescription = QStringLiteral("ErrorDescription");
+const QString kCompleted = QStringLiteral("ActionCompleted");
 const QString kPartial = QStringLiteral("ActionPartialResult");
 const QString kReceived = QStringLiteral("MessageReceived");
+const QString kBin = QStringLiteral("Bin");
+const QString kNumAudio = QStringLiteral("NumAudio");
+const QString kNumIndexed = QStringLiteral("NumIndexed");
 
 void AppendHeader(QByteArray& out, int32_t id, int32_t length) {
     char header[kHeaderBytes];
@@ -26,14 +34,30 @@ void AppendHeader(QByteArray& out, int32_t id, int32_t length) {
     out.append(header, kHeaderBytes);
 }
 
-QString ResultAction(const QByteArray& document) {
-    QXmlStreamReader reader(document);
+bool SkipTo(QXmlStreamReader& reader, const QString& name) {
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == kResult) {
-            return reader.attributes().value(kAction).toString();
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name) {
+            return true;
         }
     }
-    return QString();
+    return false;
+}
+
+uint32_t Count(const QXmlStreamAttributes& attributes, const QString& name) {
+    bool ok = false;
+    const int32_t value = attributes.value(name).toInt(&ok, 10);
+    return ok ? static_cast<uint32_t>(value) : 0;
+}
+
+void ReadBins(QXmlStreamReader& reader, std::vector<DirectBin>* bins) {
+    while (SkipTo(reader, kBin)) {
+        DirectBin bin;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        bin.numAudio = Count(attributes, kNumAudio);
+        bin.numIndexed = Count(attributes, kNumIndexed);
+        bin.name = reader.readElementText();
+        bins->push_back(std::move(bin));
+    }
 }
 
 } // namespace
@@ -132,19 +156,16 @@ void DirectClient::ReadReplies() {
         if (m_Input.size() - at - kHeaderBytes < length) {
             break;
         }
-        Dispatch(id, m_Input.mid(at + kHeaderBytes, length));
+        Dispatch(id, m_Input.constData() + at + kHeaderBytes, length);
         at += kHeaderBytes + length;
     }
     m_Input.remove(0, at);
 }
 
-void DirectClient::Dispatch(int32_t id, const QByteArray& document) {
-    QString action;
-    if (m_Work == Work::Xml) {
-        action = ResultAction(document);
-        if (action.isEmpty() || action == kPartial || action == kReceived) {
-            return;
-        }
+void DirectClient::Dispatch(int32_t id, const char* document, int length) {
+    DirectReply reply;
+    if (m_Work == Work::Xml && !ReadReply(id, document, length, &reply)) {
+        return;
     }
     std::shared_ptr<DirectRequest> request;
     {
@@ -156,5 +177,33 @@ void DirectClient::Dispatch(int32_t id, const QByteArray& document) {
         request = std::move(found->second);
         m_Waiting.erase(found);
     }
-    request->Complete(action);
+    request->Complete(std::move(reply));
+}
+
+bool DirectClient::ReadReply(int32_t id, const char* document, int length, DirectReply* reply) {
+    // One reader for the connection, cleared for each reply, as a host that reads many small
+    // replies keeps it; addData copies the bytes, so the input buffer may move on.
+    m_Reader.clear();
+    m_Reader.addData(QByteArray::fromRawData(document, length));
+    if (!SkipTo(m_Reader, kReply)) {
+        return false;
+    }
+    bool numeric = false;
+    if (m_Reader.attributes().value(kMessageId).toInt(&numeric, 10) != id || !numeric ||
+        !SkipTo(m_Reader, kResult)) {
+        return false;
+    }
+    reply->action = m_Reader.attributes().value(kAction).toString();
+    if (reply->action == kError) {
+        if (SkipTo(m_Reader, kErrorDescription)) {
+            reply->error =
+                m_Reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).toUtf8();
+        }
+        return true;
+    }
+    if (reply->action == kCompleted) {
+        ReadBins(m_Reader, &reply->bins);
+        return true;
+    }
+    return !reply->action.isEmpty() && reply->action != kPartial && reply->action != kReceived;
 }

@@ -67,12 +67,12 @@ QString ShapeText(qint64 bytes, int frames) {
              frames == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(frames));
 }
 
-// Small replies take little time and much of it is noise, so they get more timed runs.
+// Small replies take little time and much of it is noise, so they get more timed runs; every
+// size gets at least kLeastRuns, so its median is not one lucky run.
+constexpr int kLeastRuns = 5;
+
 int TimedRuns(qint64 bytes, int runs) {
-    if (bytes <= 2 * kMb) {
-        return runs * 3;
-    }
-    return bytes <= 30 * kMb ? runs + 2 : runs;
+    return bytes <= 2 * kMb ? runs * 3 : qMax(runs + 2, kLeastRuns);
 }
 
 Summary Constant(double value) {
@@ -117,14 +117,14 @@ bool LargeReplyFigure::Measure(Shape& shape) {
         return false;
     }
     const QList<QByteArray> withId = ReplyCorpus::WithId(documents, 1);
-    // Small replies get a warm-up run first; a large one warms up within its own pass.
-    const bool warmUp = shape.bytes <= 2 * kMb;
-    for (int run = warmUp ? -1 : 0; run < shape.runs; ++run) {
+    // A warm-up run first, for every size: the first search of a size is the one that grows the
+    // allocator's heap and faults its pages in, for the plug-in and the reader pass alike.
+    for (int run = -1; run < shape.runs; ++run) {
         std::fprintf(stderr, "[bench] large reply %s: %s %d of %d\n",
                      ShapeText(shape.bytes, shape.frames).toUtf8().constData(),
                      run < 0 ? "warm-up" : "run", qMax(run + 1, 1), shape.runs);
         Shape scratch = shape;
-        if (!MeasureRun(run < 0 ? scratch : shape, withId, plugin, bare)) {
+        if (!MeasureRun(run < 0 ? scratch : shape, withId, plugin, bare, run % 2 != 0)) {
             return false;
         }
     }
@@ -144,7 +144,8 @@ bool LargeReplyFigure::Measure(Shape& shape) {
 }
 
 bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies,
-                                  PluginClient& plugin, UnixSocketClient& bare) {
+                                  PluginClient& plugin, UnixSocketClient& bare,
+                                  bool readerPassFirst) {
     // The transport alone, for the time to the first byte that the plug-in cannot show.
     const Clock::time_point asked = Clock::now();
     Clock::time_point first = asked;
@@ -159,8 +160,20 @@ bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies
     shape.firstByteMs.Add(MsBetween(asked, first));
     shape.transferMs.Add(MsBetween(first, Clock::now()));
 
-    shape.bareMs.Add(BareReaderPassMs(replies));
+    // The plug-in and the reader pass it is compared with take turns at going first.
+    if (readerPassFirst) {
+        shape.bareMs.Add(BareReaderPassMs(replies));
+    }
+    if (!MeasureSearch(shape, plugin)) {
+        return false;
+    }
+    if (!readerPassFirst) {
+        shape.bareMs.Add(BareReaderPassMs(replies));
+    }
+    return true;
+}
 
+bool LargeReplyFigure::MeasureSearch(Shape& shape, PluginClient& plugin) {
     const Clock::time_point start = Clock::now();
     QelRef<Trel::ISearchFuture> future;
     if (plugin->FindMob("Interview", kSearchBins, future.put()) != kQelOk ||
@@ -180,7 +193,7 @@ bool LargeReplyFigure::MeasureRun(Shape& shape, const QList<QByteArray>& replies
 
 void LargeReplyFigure::AddShapeRows(const Shape& shape) {
     const QString name = ShapeText(shape.bytes, shape.frames);
-    const QString counts = QStringLiteral("%1 rows x %2 runs (memory %3)")
+    const QString counts = QStringLiteral("%1 rows x %2 runs after a warm-up (memory %3)")
                                .arg(shape.rows)
                                .arg(shape.runs)
                                .arg(m_Settings.largeRuns);

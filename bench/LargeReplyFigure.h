@@ -37,7 +37,8 @@ private:
 
     bool Measure(Shape& shape);
     bool MeasureRun(Shape& shape, const QList<QByteArray>& replies, class PluginClient& plugin,
-                    class UnixSocketClient& bare);
+                    class UnixSocketClient& bare, bool readerPassFirst);
+    bool MeasureSearch(Shape& shape, class PluginClient& plugin);
     void AddShapeRows(const Shape& shape);
     void AddGrowthRow(const Shape& small, const Shape& large);
 

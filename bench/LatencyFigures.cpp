@@ -112,7 +112,10 @@ void LatencyFigures::Run() {
     const BenchSettings& s = m_Settings;
     for (int run = 0; run < s.runs; ++run) {
         std::fprintf(stderr, "[bench] round trip and throughput: run %d of %d\n", run + 1, s.runs);
-        for (int t = 0; t < kTransports; ++t) {
+        // The order turns by one each run, so no client always goes first (into a machine
+        // that the previous figure or another program has just warmed or loaded).
+        for (int turn = 0; turn < kTransports; ++turn) {
+            const int t = (turn + run) % kTransports;
             if (!driven[t]) {
                 continue;
             }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kLargeBlockBytes = 256 * 1024;
 constexpr int kSettlePollMs = 20;
 constexpr int kSettleSamples = 5;
 constexpr int kSettleDeadlineMs = 10000;
@@ -87,9 +86,4 @@ bool ProcessMeter::ResetPeak() {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     // "5" resets the high-water mark to the current resident size.
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-void ProcessMeter::UseMappingsForLargeBlocks() {
-    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
 }

@@ -22,7 +22,4 @@ public:
     static uint64_t PeakResidentBytes();
     // False where the system does not let a process reset its high-water mark.
     static bool ResetPeak();
-    // Large blocks get mappings of their own and go back to the system when freed, so one
-    // figure's buffers do not stay resident into the next one's measurement.
-    static void UseMappingsForLargeBlocks();
 };

@@ -40,8 +40,13 @@ ReplayService::~ReplayService() {
     Stop();
 }
 
-bool ReplayService::Start(const QString& repliesFile) {
+bool ReplayService::Start(const QString& repliesFile, const QString& folder) {
     m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!folder.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), folder);
+        m_Process.setProcessEnvironment(environment);
+    }
     m_Process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                         QLatin1String(kProgram),
                     ReplayArguments(repliesFile));
@@ -73,8 +78,8 @@ QString ReplayService::ServerName() {
     return QStringLiteral(TREL_SERVER_DOMAIN ".localsearch");
 }
 
-QString ReplayService::ServerPath() {
-    return QDir::tempPath() + QLatin1Char('/') + ServerName();
+QString ReplayService::ServerPath(const QString& folder) {
+    return (folder.isEmpty() ? QDir::tempPath() : folder) + QLatin1Char('/') + ServerName();
 }
 
 QString ReplayService::ScratchFile(const QString& name) {

@@ -17,16 +17,17 @@ public:
     ReplayService(const ReplayService&) = delete;
     ReplayService& operator=(const ReplayService&) = delete;
 
-    // Starts the service on these replies and waits for its "ready" line.
-    bool Start(const QString& repliesFile);
+    // Starts the service on these replies and waits for its "ready" line. Given a folder, the
+    // service's local server lives there instead of in TMPDIR, apart from the plug-in's.
+    bool Start(const QString& repliesFile, const QString& folder = {});
     // Closes its standard input, as a host does at its end, and waits for it to leave.
     void Stop();
     qint64 Pid() const { return m_Process.processId(); }
 
     // The local server name every search-service client connects to.
     static QString ServerName();
-    // Where that name lives as a socket file (inside TMPDIR).
-    static QString ServerPath();
+    // Where that name lives as a socket file (inside TMPDIR, or the folder given to Start).
+    static QString ServerPath(const QString& folder = {});
     // A file in the bench's scratch folder.
     static QString ScratchFile(const QString& name);
     // Writes the documents as a replay file in the scratch folder.

@@ -18,6 +18,8 @@ public:
     void Add(double value) { m_Values.push_back(value); }
     void Reserve(std::size_t count) { m_Values.reserve(count); }
     std::size_t Size() const { return m_Values.size(); }
+    // The value added last; 0 when empty.
+    double Last() const { return m_Values.empty() ? 0 : m_Values.back(); }
 
     // The value below which `fraction` of the samples lie (nearest rank); 0 when empty.
     double Percentile(double fraction) const;

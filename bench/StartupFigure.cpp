@@ -32,7 +32,22 @@ bool DirectStart(const QString& replies, double* ms) {
     return true;
 }
 
+void AddDirectStart(const QString& replies, SampleSet& samples) {
+    double ms = 0;
+    if (DirectStart(replies, &ms)) {
+        samples.Add(ms);
+    }
+}
+
 } // namespace
+
+void StartupFigure::AddPluginStart(const QString& replies, SampleSet& samples) {
+    double ms = 0;
+    PluginClient client(m_Host);
+    if (client.Start(ReplayService::ReplayArguments(replies), &ms)) {
+        samples.Add(ms);
+    }
+}
 
 void StartupFigure::Run() {
     const QString replies = ReplayService::WriteReplies(QStringLiteral("startup-replies.xml"),
@@ -42,15 +57,14 @@ void StartupFigure::Run() {
     for (int i = 0; i < m_Settings.startupClients; ++i) {
         std::fprintf(stderr, "[bench] start-up: client %d of %d\n", i + 1,
                      m_Settings.startupClients);
-        double ms = 0;
-        {
-            PluginClient client(m_Host);
-            if (client.Start(ReplayService::ReplayArguments(replies), &ms)) {
-                plugin.Add(ms);
-            }
+        // The two take turns at going first.
+        const bool directFirst = i % 2 != 0;
+        if (directFirst) {
+            AddDirectStart(replies, direct);
         }
-        if (DirectStart(replies, &ms)) {
-            direct.Add(ms);
+        AddPluginStart(replies, plugin);
+        if (!directFirst) {
+            AddDirectStart(replies, direct);
         }
     }
     if (plugin.Size() < static_cast<size_t>(m_Settings.startupClients) ||

@@ -2,6 +2,7 @@
 
 #include "bench/BenchSettings.h"
 #include "bench/FigureTable.h"
+#include "bench/SampleSet.h"
 
 #include "Qel/IQelUnknown.h"
 
@@ -15,6 +16,9 @@ public:
     void Run();
 
 private:
+    // Starts one plug-in client and adds its start-up time; its service ends with it.
+    void AddPluginStart(const QString& replies, SampleSet& samples);
+
     IQelUnknown* m_Host;
     const BenchSettings& m_Settings;
     FigureTable& m_Table;

@@ -7,6 +7,7 @@
 #include "bench/LargeReplyFigure.h"
 #include "bench/LatencyFigures.h"
 #include "bench/MemoryProbe.h"
+#include "bench/MultiClientFigure.h"
 #include "bench/ProcessMeter.h"
 #include "bench/ScaleFigure.h"
 #include "bench/StartupFigure.h"
@@ -37,10 +38,11 @@ QJsonObject Context(const BenchSettings& settings, double seconds) {
 void PrintCounts(const BenchSettings& s) {
     std::printf(
         "Counts: %d runs per figure; sequential %d requests; pipelined %d requests with %d in "
-        "flight (1 and %d host threads); start-up %d clients; large replies %d runs per size "
+        "flight (1 and %d host threads); %d clients in one process; start-up %d clients; large "
+        "replies %d runs per size "
         "and more for small sizes, 1 and %d frames; scale %d clients x %d pending, %d runs. "
         "Cores: %d.\n",
-        s.runs, s.sequentialRequests, s.pipelinedRequests, s.inFlight, s.hostThreads,
+        s.runs, s.sequentialRequests, s.pipelinedRequests, s.inFlight, s.hostThreads, s.hostThreads,
         s.startupClients, s.largeRuns, s.replyFrames, s.scaleClients, s.scalePending, s.scaleRuns,
         ProcessMeter::UsableCores());
     std::printf("Service mode \"replay\": the stand-in service answers every request from "
@@ -51,7 +53,6 @@ void PrintCounts(const BenchSettings& s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ProcessMeter::UseMappingsForLargeBlocks();
     // Local server names live in TMPDIR: a folder of the bench's own keeps its services apart
     // from any others on the machine, and the plug-in's launcher passes it on to them.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/trel-bench-XXXXXX"));
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     FigureTable table;
     if (settings.Runs("latency")) {
         LatencyFigures(host.get(), settings, table).Run();
+    }
+    if (settings.Runs("multi")) {
+        MultiClientFigure(host.get(), settings, table).Run();
     }
     if (settings.Runs("startup")) {
         StartupFigure(host.get(), settings, table).Run();

@@ -173,6 +173,43 @@ TEST_F(FutureLatch, OneSignalWakesEveryWaiter) {
     }
 }
 
+// Blocked waiters on many futures at once (more futures than the latches have places to sleep,
+// so some share one): a signal wakes its own future's waiter and leaves the others waiting.
+TEST(FutureLatchMany, EachSignalWakesItsOwnWaitersOnly) {
+    constexpr int kFutures = 80;
+    QelRef<IQelUnknown> host = NewHost();
+    std::vector<QelRef<Trel::ISearchFuture>> futures;
+    std::vector<QelRef<Trel::ISearchFutureCompletor>> completors;
+    for (int i = 0; i < kFutures; ++i) {
+        futures.push_back(CreateFuture<Trel::ISearchFuture>(TrelImpl::CreateSearchFuture,
+                                                            host.get(), Trel::IID_ISearchFuture));
+        completors.push_back(QueryAs<Trel::ISearchFutureCompletor>(
+            futures.back(), Trel::IID_ISearchFutureCompletor));
+    }
+    std::vector<std::future<QelResult>> waiters;
+    for (int i = 0; i < kFutures; ++i) {
+        waiters.push_back(std::async(std::launch::async, [&futures, i] {
+            return i % 2 == 0 ? futures[i]->Wait() : futures[i]->WaitFor(60000);
+        }));
+    }
+    for (int i = 0; i < kFutures; i += 2) {
+        completors[i]->SignalCompletion();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    for (int i = 0; i < kFutures; i += 2) {
+        ASSERT_EQ(waiters[i].wait_until(deadline), std::future_status::ready) << i;
+        EXPECT_EQ(waiters[i].get(), kQelOk);
+    }
+    for (int i = 1; i < kFutures; i += 2) {
+        EXPECT_EQ(futures[i]->CheckCompletion(), kQelNotComplete) << i;
+        completors[i]->SignalCompletion();
+    }
+    for (int i = 1; i < kFutures; i += 2) {
+        ASSERT_EQ(waiters[i].wait_until(deadline), std::future_status::ready) << i;
+        EXPECT_EQ(waiters[i].get(), kQelOk);
+    }
+}
+
 // What the completing thread stores before it signals is what the waiting thread reads.
 TEST_F(FutureLatch, WaiterSeesTheOutcomeStoredBeforeTheSignal) {
     std::future<void> completing = std::async(std::launch::async, [this] {

@@ -1,4 +1,5 @@
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/RequestWriter.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
@@ -56,6 +57,31 @@ class RequestDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
 TEST_P(RequestDocumentTest, IsDeclarationThenRootByteForByte) {
     const DocumentCase& c = GetParam();
     EXPECT_EQ(Document(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root));
+}
+
+QByteArray KeptWriterDocument(int32_t kind, const char* action, int32_t id) {
+    QByteArray bytes;
+    RequestWriter writer(&bytes);
+    StartSearchMessage(kind, action, id, writer.Xml());
+    writer.Xml().writeEndElement();
+    writer.Finish();
+    return bytes;
+}
+
+// The writers a thread keeps give every later document the same bytes as a new writer would,
+// also after a document that was left half written (whose writer must not be kept).
+TEST_P(RequestDocumentTest, ThroughAKeptWriterIsTheSameByteForByte) {
+    const DocumentCase& c = GetParam();
+    {
+        QByteArray abandoned;
+        RequestWriter writer(&abandoned);
+        StartSearchMessage(kIndexerBin, "Query", 1, writer.Xml());
+        writer.Xml().writeStartElement(QStringLiteral("Mob"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(KeptWriterDocument(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root))
+            << "round " << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Implementation/Orm/TrelSearch/Client/DescriptorHeadroom.h"
+#include "Implementation/Orm/TrelSearch/Client/RequestWriter.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
@@ -12,6 +13,7 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
 #include "Interfaces/IFutureCompletor.h"
 #include "Interfaces/ISearchClientFindMobFuture.h"
@@ -21,8 +23,6 @@
 #include "Platform/TrelSearchSupport.h"
 
 #include <QThread>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cstdint>
 #include <cstring>
@@ -48,22 +48,23 @@ constexpr const char* kNoThreadText = "The search client's worker thread could n
 class RequestDocument {
 public:
     RequestDocument(int32_t kind, const char* action, uint32_t requestId) : m_Writer(&m_Bytes) {
-        StartSearchMessage(kind, action, static_cast<int32_t>(requestId), m_Writer);
+        StartSearchMessage(kind, action, static_cast<int32_t>(requestId), m_Writer.Xml());
     }
 
     RequestDocument& Element(const QString& name, const QString& text) {
-        m_Writer.writeTextElement(name, text);
+        m_Writer.Xml().writeTextElement(name, text);
         return *this;
     }
 
     QByteArray Finish() {
-        m_Writer.writeEndElement();
+        m_Writer.Xml().writeEndElement();
+        m_Writer.Finish();
         return m_Bytes;
     }
 
 private:
     QByteArray m_Bytes;
-    QXmlStreamWriter m_Writer;
+    RequestWriter m_Writer;
 };
 
 // Completes a request that can no longer reach the service, so its future never hangs.
@@ -552,11 +553,12 @@ QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearch
     // The host's document is read only up to `length` bytes (or its terminator, if sooner),
     // so a missing terminator never makes us read past the buffer.
     const QByteArray text(xml, static_cast<int>(qstrnlen(xml, length)));
-    QXmlStreamReader reader(text);
-    if (!SkipToElement(QStringLiteral("ZentSearchMessage"), reader)) {
+    ReplyReader document(text.constData(), static_cast<uint32_t>(text.size()));
+    if (!SkipToElement(QStringLiteral("ZentSearchMessage"), document.Xml())) {
         return kQelInvalidArgument;
     }
-    const QString messageId = reader.attributes().value(QStringLiteral("MessageID")).toString();
+    const QString messageId =
+        document.Xml().attributes().value(QStringLiteral("MessageID")).toString();
     if (messageId.isEmpty()) {
         return kQelInvalidArgument;
     }

@@ -22,6 +22,7 @@
 #include <QtDebug>
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -344,35 +345,61 @@ bool SearchClientWorker::CanWrite() const {
     return m_Connected && m_Socket && m_Socket->state() == QLocalSocket::ConnectedState;
 }
 
-std::optional<ClientMessage> SearchClientWorker::TakeQueued() {
+bool SearchClientWorker::TakeQueued(std::deque<ClientMessage>& batch) {
     std::lock_guard<std::mutex> lock(m_QueueMutex);
-    if (m_Queue.empty()) {
-        return std::nullopt;
-    }
-    std::optional<ClientMessage> message(std::move(m_Queue.front()));
-    m_Queue.pop_front();
-    return message;
+    batch.swap(m_Queue);
+    return !batch.empty();
 }
 
 void SearchClientWorker::SendQueued() {
     NoteUnwrittenBytes();
-    while (CanWrite() && m_Client->GetState() == Connected) {
-        std::optional<ClientMessage> message = TakeQueued();
-        if (!message) {
-            return;
-        }
-        if (message->future->IsCancelRequested()) {
-            CompleteCancelledBeforeSend(*message);
-        } else {
-            const bool written = ProcessMessage(*message);
-            if (message->sharesPendingId) {
-                SettleSharedId(*message, written);
+    // One lock for all that is queued, not one per request: host threads queue meanwhile.
+    std::deque<ClientMessage> batch;
+    while (CanWrite() && m_Client->GetState() == Connected && TakeQueued(batch)) {
+        while (!batch.empty()) {
+            if (!CanWrite() || m_Client->GetState() != Connected) {
+                ReturnUnsent(batch);
+                return;
             }
+            ClientMessage message = std::move(batch.front());
+            batch.pop_front();
+            if (message.future->IsCancelRequested()) {
+                CompleteCancelledBeforeSend(message);
+            } else {
+                const bool written = ProcessMessage(message);
+                if (message.sharesPendingId) {
+                    SettleSharedId(message, written);
+                }
+            }
+            // Given back only now, after the write has counted it in the socket's bytes, so the
+            // bound is never undercounted in between.
+            m_QueuedBytes -= QueuedCost(message);
         }
-        // Given back only now, after the write has counted it in the socket's bytes, so the
-        // bound is never undercounted in between.
-        m_QueuedBytes -= QueuedCost(*message);
     }
+}
+
+void SearchClientWorker::ReturnUnsent(std::deque<ClientMessage>& unsent) {
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        // RequestStop empties the queue in the same lock that sets the stop future; these were
+        // not in it then.
+        if (!m_StopFuture) {
+            m_Queue.insert(m_Queue.begin(), std::make_move_iterator(unsent.begin()),
+                           std::make_move_iterator(unsent.end()));
+            unsent.clear();
+        }
+    }
+    for (const ClientMessage& message : unsent) {
+        m_QueuedBytes -= QueuedCost(message);
+        FailStopped(message);
+    }
+}
+
+void SearchClientWorker::FailStopped(const ClientMessage& message) {
+    message.future->Cancel();
+    QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(message.future.get());
+    ForgetPending(RequestIdOf(message), completor.get());
+    FailWith(completor.get(), kQelFailed, kStoppedText, __FILE__, __LINE__);
 }
 
 void SearchClientWorker::CompleteCancelledBeforeSend(const ClientMessage& message) {
@@ -440,10 +467,7 @@ void SearchClientWorker::RequestStop(Trel::ISearchFuture* stopFuture) {
         initFuture->Cancel();
     }
     for (const ClientMessage& message : queued) {
-        message.future->Cancel();
-        QelRef<Trel::ISearchFutureCompletor> completor = SearchCompletorOf(message.future.get());
-        ForgetPending(RequestIdOf(message), completor.get());
-        FailWith(completor.get(), kQelFailed, kStoppedText, __FILE__, __LINE__);
+        FailStopped(message);
     }
 }
 

@@ -87,8 +87,13 @@ public Q_SLOTS:
 private:
     // Sending.
     bool CanWrite() const;
-    std::optional<ClientMessage> TakeQueued();
+    // Moves every queued message into `batch` under one lock; false when none was queued.
+    bool TakeQueued(std::deque<ClientMessage>& batch);
     void SendQueued();
+    // Puts messages taken but not sent back in front of the queue, or fails them as a stop
+    // fails queued requests when one came while they were out of it.
+    void ReturnUnsent(std::deque<ClientMessage>& unsent);
+    void FailStopped(const ClientMessage& message);
     void CompleteCancelledBeforeSend(const ClientMessage& message);
     // A request under an id already waited on is done once written (or failed if it was not).
     void SettleSharedId(const ClientMessage& message, bool written);

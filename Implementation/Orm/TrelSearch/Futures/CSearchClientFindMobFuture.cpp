@@ -95,7 +95,7 @@ QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
     }
     QByteArray text;
     {
-        Threads::MutexTenure lock(m_Mutex, nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         text = m_Query.toUtf8();
     }
     return HostStringHandOut::HandOutText(HostUnknown(), text, query);
@@ -103,7 +103,7 @@ QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
 
 void CSearchClientFindMobFuture::SetQuery(const char* text) {
     const QString query = QString::fromUtf8(text);
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Query = query;
 }
 

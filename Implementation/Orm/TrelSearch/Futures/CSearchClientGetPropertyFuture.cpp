@@ -18,7 +18,7 @@ QelResult CSearchClientGetPropertyFuture::GetValueCount(uint32_t* count) {
     if (QelFailed(readable)) {
         return readable;
     }
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     *count = static_cast<uint32_t>(m_Values.size());
     return kQelOk;
 }
@@ -34,7 +34,7 @@ QelResult CSearchClientGetPropertyFuture::GetValue(IQelHostString** value, int32
     }
     QByteArray text;
     {
-        Threads::MutexTenure lock(m_Mutex, nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Values.isEmpty()) {
             return kQelOk;
         }
@@ -56,7 +56,7 @@ QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name)
     }
     QByteArray text;
     {
-        Threads::MutexTenure lock(m_Mutex, nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         text = m_PropertyName.toUtf8();
     }
     return HostStringHandOut::HandOutText(HostUnknown(), text, name);
@@ -64,13 +64,13 @@ QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name)
 
 void CSearchClientGetPropertyFuture::SetPropertyName(const char* name) {
     const QString propertyName = QString::fromUtf8(name);
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_PropertyName = propertyName;
 }
 
 void CSearchClientGetPropertyFuture::AddValue(const char* text) {
     const QString value = QString::fromUtf8(text);
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Values.append(value);
 }
 

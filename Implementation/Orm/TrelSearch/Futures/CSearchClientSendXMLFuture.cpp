@@ -9,7 +9,7 @@ QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {
         return kQelInvalidArgument;
     }
     *reply = nullptr;
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Replies.empty()) {
         return kQelNoReplyLeft;
     }
@@ -30,7 +30,7 @@ QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t leng
     }
     QelRef<IQelHostString> document = strings.MakeUnchecked(xml, length);
     if (document) {
-        Threads::MutexTenure lock(m_Mutex, nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         m_Replies.push_back(std::move(document));
     }
     SetResultCode(kQelOk);

@@ -6,19 +6,6 @@
 
 namespace TrelImpl {
 
-namespace {
-
-// A complete future holds at least one permit. Every signal adds this many, and a blocked
-// waiter that takes the last one adds them again, so a complete future stays complete for
-// every thread that waits on it; a wait on a complete future takes none.
-constexpr int kPermitsPerSignal = 4;
-// Past this many, a signal adds none: a future signalled without end must not overflow the
-// semaphore's count (which would make it look pending again), and the count stays small enough
-// for ResetCompletion to clear quickly.
-constexpr int kPermitCap = 1 << 20;
-
-} // namespace
-
 CSearchFutureBase::CSearchFutureBase()
     : m_RequestId(NextRequestId()), m_ResultCode(kQelNotComplete) {
     m_Age.start();
@@ -40,40 +27,14 @@ QelResult CSearchFutureBase::Cancel() {
 }
 
 QelResult CSearchFutureBase::Wait() {
-    // A complete future is answered without touching the semaphore: QSemaphore::release makes a
-    // system call every time, waiter or not, and a host that waits on futures that are already
-    // complete (the usual case with many requests in flight) would pay one per wait.
-    if (IsComplete()) {
-        return kQelOk;
-    }
-    m_Completion.acquire(1);
-    AcquirePublishedOutcome();
-    GiveBackPermits();
+    m_Completion.Wait(-1);
     return kQelOk;
 }
 
 QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) {
     // The host's count is signed: 0 only polls, and a negative value (top bit set) waits
-    // without limit, which is what QSemaphore does with a negative time-out.
-    const int timeout = static_cast<int32_t>(milliseconds);
-    if (IsComplete()) {
-        return kQelOk;
-    }
-    if (!m_Completion.tryAcquire(1, timeout)) {
-        return kQelNotComplete;
-    }
-    AcquirePublishedOutcome();
-    GiveBackPermits();
-    return kQelOk;
-}
-
-void CSearchFutureBase::GiveBackPermits() {
-    // Only the waiter that took the last permit gives some back, for waiters still blocked:
-    // while any permit is left the future reads complete and later waits do not block, and a
-    // release is a system call.
-    if (m_Completion.available() < 1) {
-        m_Completion.release(kPermitsPerSignal);
-    }
+    // without limit.
+    return m_Completion.Wait(static_cast<int32_t>(milliseconds)) ? kQelOk : kQelNotComplete;
 }
 
 QelResult CSearchFutureBase::CheckCompletion() {
@@ -81,7 +42,7 @@ QelResult CSearchFutureBase::CheckCompletion() {
 }
 
 QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second, const char** text) {
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (first) {
         *first = m_StatusInfoFirst;
     }
@@ -102,7 +63,7 @@ QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line)
     if (!IsComplete()) {
         return kQelNotComplete;
     }
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
         *file = m_ErrorFile.constData();
     }
@@ -143,14 +104,13 @@ void CSearchFutureBase::SetRequestId(uint32_t id) {
 }
 
 void CSearchFutureBase::SignalCompletion() {
-    m_Signals.fetch_add(1, std::memory_order_release);
-    if (m_Completion.available() < kPermitCap) {
-        m_Completion.release(kPermitsPerSignal);
-    }
+    // Complete until a reset, however often it is signalled or waited on; a thread blocked in
+    // Wait or WaitFor is woken, and nothing else happens when none is.
+    m_Completion.Set();
 }
 
 void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) {
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_StatusInfoFirst = first;
     m_StatusInfoSecond = second;
     if (text) {
@@ -159,7 +119,7 @@ void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const cha
 }
 
 void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) {
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
         m_ErrorFile = QByteArray(file);
     }
@@ -174,8 +134,7 @@ QelResult CSearchFutureBase::ResetCompletion() {
     if (m_ResetBlocked.load()) {
         return kQelResetBlocked;
     }
-    while (m_Completion.tryAcquire(1)) {
-    }
+    m_Completion.Clear();
     return kQelOk;
 }
 
@@ -191,7 +150,7 @@ QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const 
     m_ResultCode.store(static_cast<QelResult>(code));
     // The file and line are the error location, which GetErrorLocation reads under m_Mutex;
     // storing them under it too keeps a concurrent reader from seeing a torn or freed text.
-    Threads::MutexTenure lock(m_Mutex, nullptr);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_ErrorMessage = QByteArray(message);
     m_ErrorFile = file ? QByteArray(file) : QByteArray();
     m_ErrorLine = line;
@@ -247,11 +206,7 @@ QelResult CSearchFutureBase::CountWhenComplete(uint32_t* count, size_t size) {
 }
 
 bool CSearchFutureBase::IsComplete() {
-    if (m_Completion.available() < 1) {
-        return false;
-    }
-    AcquirePublishedOutcome();
-    return true;
+    return m_Completion.IsSet();
 }
 
 QelResult CSearchFutureBase::CheckHostThenCompletion() {
@@ -280,7 +235,7 @@ QelResult CSearchFutureBase::HandOutErrorInfo(IQelHostString** message, IQelHost
     QByteArray fileText;
     uint32_t errorLine = 0;
     {
-        Threads::MutexTenure lock(m_Mutex, nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         messageText = m_ErrorMessage;
         fileText = m_ErrorFile;
         errorLine = m_ErrorLine;
@@ -301,10 +256,6 @@ QelResult CSearchFutureBase::HandOutErrorInfo(IQelHostString** message, IQelHost
         *line = errorLine;
     }
     return kQelOk;
-}
-
-void CSearchFutureBase::AcquirePublishedOutcome() {
-    m_Signals.load(std::memory_order_acquire);
 }
 
 } // namespace TrelImpl

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "Implementation/Orm/TrelSearch/Futures/CompletionLatch.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
-#include "Platform/Threads/Mutex.h"
+#include "Qel/CQelUnknown.h"
 #include "Qel/QelInterfaceTraits.h"
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QSemaphore>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class QXmlStreamReader;
 
@@ -30,9 +31,9 @@ class ReplyReader;
 // - m_HostUnknown is written once by InitializeInstance, before the future is handed out.
 // - m_RequestId, m_ResetBlocked, m_CancelRequested and m_ResultCode are atomics.
 // - m_StatusInfo*, m_Error* and the payloads of the typed futures that hosts may read while
-//   the request is pending are guarded by m_Mutex.
-// - The outcome stored before SignalCompletion is published by m_Completion (and the release
-//   store on m_Signals that shadows it), so payloads read only once complete need no lock.
+//   the request is pending are guarded by m_Mutex, a plain lock that no operation takes twice.
+// - The outcome stored before SignalCompletion is published by m_Completion (release on set,
+//   acquire on every look), so payloads read only once complete need no lock.
 //
 // Texts handed out by GetStatusInfo and GetErrorLocation point into QByteArrays that are only
 // replaced under m_Mutex; a pointer stays valid until the same field is written again or the
@@ -102,29 +103,23 @@ protected:
     QelResult CheckHostThenCompletion();
 
     QelRef<IQelUnknown> m_HostUnknown;
-    Threads::Mutex m_Mutex{"CSearchFutureBase::m_Mutex", true};
+    std::mutex m_Mutex;
 
 private:
     QelResult HandOutErrorInfo(IQelHostString** message, IQelHostString** file, uint32_t* line);
-    // After the semaphore says complete: pairs with the release in SignalCompletion.
-    void AcquirePublishedOutcome();
-    // After a wait that blocked: permits again for other blocked waiters, if it took the last.
-    void GiveBackPermits();
 
+    // Ordered so that the small fields share words: every pending request carries one future.
     std::atomic<uint32_t> m_RequestId;
-    std::atomic<bool> m_ResetBlocked{false};
-    QSemaphore m_Completion{0};
-    // QSemaphore orders its users inside Qt, where the thread sanitizer cannot see it; this
-    // counter states the same release/acquire ordering in code it can see.
-    std::atomic<uint32_t> m_Signals{0};
     std::atomic<QelResult> m_ResultCode;
+    CompletionLatch m_Completion; // set: complete
+    std::atomic<bool> m_ResetBlocked{false};
     std::atomic<bool> m_CancelRequested{false};
     uint32_t m_StatusInfoFirst = 0;  // guarded by m_Mutex
     uint32_t m_StatusInfoSecond = 0; // guarded by m_Mutex
+    uint32_t m_ErrorLine = 0;        // guarded by m_Mutex
     QByteArray m_StatusInfoText;     // guarded by m_Mutex
     QByteArray m_ErrorMessage;       // guarded by m_Mutex
     QByteArray m_ErrorFile;          // guarded by m_Mutex
-    uint32_t m_ErrorLine = 0;        // guarded by m_Mutex
     QElapsedTimer m_Age;
 };
 

@@ -29,6 +29,35 @@ std::unique_ptr<QXmlStreamReader> BorrowReader() {
     return reader;
 }
 
+// The declaration the services (and QXmlStreamWriter) put first. The reader reads UTF-8 when
+// no declaration says otherwise, so reading the document without this one gives the same
+// tokens and texts; reading it would make the reader look its codec up by name, under the lock
+// of Qt's codec registry that every thread of the process shares.
+constexpr char kUtf8Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr int kUtf8DeclarationBytes = sizeof kUtf8Declaration - 1;
+
+bool StartsWithDeclaration(const char* xml, int length) {
+    int at = 0;
+    while (at < length &&
+           (xml[at] == ' ' || xml[at] == '\t' || xml[at] == '\r' || xml[at] == '\n')) {
+        ++at;
+    }
+    return length - at >= 5 && xml[at] == '<' && xml[at + 1] == '?' &&
+           (xml[at + 2] | 0x20) == 'x' && (xml[at + 3] | 0x20) == 'm' &&
+           (xml[at + 4] | 0x20) == 'l';
+}
+
+// Bytes to leave out at the start: the UTF-8 declaration, unless nothing follows it or what
+// follows starts with another declaration: both are errors that the reader must still see.
+int SkippedDeclaration(const char* xml, int length) {
+    if (length <= kUtf8DeclarationBytes ||
+        std::memcmp(xml, kUtf8Declaration, kUtf8DeclarationBytes) != 0 ||
+        StartsWithDeclaration(xml + kUtf8DeclarationBytes, length - kUtf8DeclarationBytes)) {
+        return 0;
+    }
+    return kUtf8DeclarationBytes;
+}
+
 // memchr rather than qstrnlen: the reply can be tens of megabytes, and qstrnlen walks it a byte
 // at a time.
 int BoundedLength(const char* xml, uint32_t length) {
@@ -51,9 +80,11 @@ int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
 
 } // namespace
 
-ReplyReader::ReplyReader(const char* xml, uint32_t length)
-    : m_Bytes(QByteArray::fromRawData(xml, BoundedLength(xml, length))), m_Reader(BorrowReader()) {
-    m_NulOffset = NulOffsetBeforeContent(xml, length, m_Bytes.size());
+ReplyReader::ReplyReader(const char* xml, uint32_t length) : m_Reader(BorrowReader()) {
+    const int bounded = BoundedLength(xml, length);
+    m_NulOffset = NulOffsetBeforeContent(xml, length, bounded);
+    const int skipped = SkippedDeclaration(xml, bounded);
+    m_Bytes = QByteArray::fromRawData(xml + skipped, bounded - skipped);
     if (m_Bytes.size() <= kWholeReplyBytes) {
         // addData copies the bytes, so the reader never points into the caller's buffer.
         m_Reader->addData(m_Bytes);

@@ -20,7 +20,9 @@ enum class ReplyAction { Missing, Error, Completed, PartialResult, Other };
 //
 // Building a QXmlStreamReader costs more than reading a small reply with it, and every reply is
 // read twice on the worker thread (its envelope, then its payload), so the readers are kept per
-// thread and reused: a ReplyReader borrows one for its lifetime and hands it back cleared.
+// thread and reused: a ReplyReader borrows one for its lifetime and hands it back cleared. The
+// usual UTF-8 declaration is not handed to the reader (it reads UTF-8 without one): reading it
+// costs a codec lookup by name under a lock that all threads of the process share.
 class ReplyReader {
 public:
     // Reads up to the zero terminator, but never more than `length` bytes: a reply without a
