@@ -83,7 +83,12 @@ int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
 ReplyReader::ReplyReader(const char* xml, uint32_t length) : m_Reader(BorrowReader()) {
     const int bounded = BoundedLength(xml, length);
     m_NulOffset = NulOffsetBeforeContent(xml, length, bounded);
-    const int skipped = SkippedDeclaration(xml, bounded);
+    // Only a reply decoded whole is read without its declaration. A large one, read from a
+    // device, keeps it: without it the reader reports bad UTF-8 far into the reply as a
+    // premature end rather than as bad encoding, and one look-up per large reply is nothing
+    // beside its parse.
+    const int skipped =
+        bounded <= kWholeReplyBytes + kUtf8DeclarationBytes ? SkippedDeclaration(xml, bounded) : 0;
     m_Bytes = QByteArray::fromRawData(xml + skipped, bounded - skipped);
     if (m_Bytes.size() <= kWholeReplyBytes) {
         // addData copies the bytes, so the reader never points into the caller's buffer.
