@@ -3,30 +3,22 @@
 
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
-#include "Interfaces/ISearchFutureCompletor.h"
 #include "Platform/Togl.h"
 #include "Qel/QelModule.h"
 #include "Qel/QelRef.h"
-#include "StandIns/Host/CQelHostString.h"
-#include "StandIns/Host/CQelHostUnknown.h"
-#include "tests/Support/ServiceScript.h"
+#include "tests/Support/ClientServiceFixture.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <atomic>
 
-using TrelImpl::CSearchClient;
+using TrelTest::ErrorText;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 QByteArray Envelope(uint32_t id, const char* action, const char* indexer, const char* payload) {
@@ -46,79 +38,20 @@ QelResult MakeStringList(IQelUnknown* host, QelRef<Trel::ISearchStringList>& lis
                                                list.putVoid());
 }
 
-QByteArray ErrorText(Trel::ISearchFuture* future) {
-    QelRef<IQelHostString> message;
-    if (QelFailed(future->GetErrorInfo(message.put(), nullptr, nullptr))) {
-        return QByteArray();
-    }
-    return QelHostStringText(message.get());
-}
-
-class SearchClientTest : public ::testing::Test {
+// Every request that no rule names gets a bare completed reply.
+class SearchClientTest : public TrelTest::ClientServiceFixture {
 protected:
-    void SetUp() override {
-        m_Host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
-        m_Record = QDir::tempPath() + QStringLiteral("/service-record.jsonl");
-    }
-
-    QelRef<Trel::ISearchClient> MakeClient(int32_t kind) {
-        QelRef<Trel::ISearchClient> client;
-        EXPECT_EQ(
-            CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient, client.putVoid()),
-            kQelOk);
-        Impl(client.get())->SetIndexerKind(kind);
-        return client;
-    }
-
-    static CSearchClient* Impl(Trel::ISearchClient* client) {
-        return static_cast<CSearchClient*>(client);
-    }
-
-    // Points the client at a scripted service that records what it receives; every request
-    // that no rule names gets a bare completed reply.
-    void UseScriptedService(Trel::ISearchClient* client, QJsonObject script = QJsonObject()) {
-        if (!script.contains(QStringLiteral("otherwise"))) {
-            script[QStringLiteral("otherwise")] = QStringLiteral("complete");
-        }
-        const QString scriptPath = TrelTest::WriteServiceScript(script);
-        AddArgument(client, u"-script", scriptPath);
-        AddArgument(client, u"-record", m_Record);
-    }
-
-    static void AddArgument(Trel::ISearchClient* client, const char16_t* word,
-                            const QString& value) {
-        ASSERT_EQ(
-            client->AddServiceArgument(word, reinterpret_cast<const char16_t*>(value.utf16())),
-            kQelOk);
-    }
-
-    // Initialises and waits for the first connection.
-    void Connect(Trel::ISearchClient* client) {
-        QelRef<Trel::ISearchFuture> init;
-        ASSERT_EQ(client->Initialize(init.put()), kQelOk);
-        ASSERT_EQ(init->WaitFor(kWaitMs), kQelOk);
-        ASSERT_EQ(init->GetResultCode(), kQelOk) << ErrorText(init.get()).constData();
-        ASSERT_TRUE(WaitForState(client, TrelImpl::Connected));
-    }
-
-    static bool WaitForState(Trel::ISearchClient* client, uint32_t state) {
-        QDeadlineTimer deadline(kWaitMs);
-        while (client->GetState() != state && !deadline.hasExpired()) {
-            QThread::msleep(1);
-        }
-        return client->GetState() == state;
-    }
+    // A client of `kind` pointed at a scripted service that records what it receives.
+    Client& MakeScriptedClient(int32_t kind) { return MakeClient(kind, TrelTest::Script({})); }
 
     // The documents the service received, once `count` of them have arrived.
-    QList<QByteArray> Documents(int count) {
+    QList<QByteArray> Documents(const Client& client, int count) {
         TrelTest::ServiceRecord record;
-        EXPECT_TRUE(TrelTest::WaitForServiceRecord(
-            m_Record,
-            [&](const TrelTest::ServiceRecord& r) {
-                record = r;
-                return r.frames.size() >= count;
-            },
-            kWaitMs))
+        EXPECT_TRUE(WaitForRecord(client,
+                                  [&](const TrelTest::ServiceRecord& r) {
+                                      record = r;
+                                      return r.frames.size() >= count;
+                                  }))
             << "frames received: " << record.frames.size();
         QList<QByteArray> documents;
         for (const TrelTest::RecordedFrame& frame : record.frames) {
@@ -127,35 +60,28 @@ protected:
         return documents;
     }
 
-    QStringList ServiceArguments() {
+    QStringList ServiceArguments(const Client& client) {
         TrelTest::ServiceRecord record;
-        EXPECT_TRUE(TrelTest::WaitForServiceRecord(
-            m_Record,
-            [&](const TrelTest::ServiceRecord& r) {
-                record = r;
-                return !r.arguments.isEmpty();
-            },
-            kWaitMs));
+        EXPECT_TRUE(WaitForRecord(client, [&](const TrelTest::ServiceRecord& r) {
+            record = r;
+            return !r.arguments.isEmpty();
+        }));
         return record.arguments;
     }
 
     static void Complete(Trel::ISearchFuture* future, QelResult expected = kQelOk) {
-        ASSERT_EQ(future->WaitFor(kWaitMs), kQelOk);
-        EXPECT_EQ(future->GetResultCode(), expected) << ErrorText(future).constData();
+        EXPECT_EQ(TrelTest::Outcome(future), expected) << ErrorText(future).constData();
     }
-
-    QelRef<IQelUnknown> m_Host;
-    QString m_Record;
 };
 
 // --- settings and lifecycle ---
 
 TEST_F(SearchClientTest, SettingsAreRefusedOnceInitializedAndStateIsTestedFirst) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     EXPECT_EQ(client->GetState(), TrelImpl::NotInitialized);
     EXPECT_EQ(client->SetLogDirectory(nullptr), kQelInvalidArgument);
     EXPECT_EQ(client->SetLanguages(nullptr), kQelInvalidArgument);
-    UseScriptedService(client.get());
     QelRef<Trel::ISearchFuture> init;
     ASSERT_EQ(client->Initialize(init.put()), kQelOk);
     EXPECT_NE(client->GetState(), TrelImpl::NotInitialized);
@@ -170,27 +96,28 @@ TEST_F(SearchClientTest, SettingsAreRefusedOnceInitializedAndStateIsTestedFirst)
     // Accepted in every state, but too late to reach the running service.
     EXPECT_EQ(client->SetCredentials("u", "p", "k"), kQelOk);
     EXPECT_EQ(client->AddServiceArgument(u"-late", nullptr), kQelOk);
-    ASSERT_EQ(init->WaitFor(kWaitMs), kQelOk);
-    EXPECT_FALSE(ServiceArguments().contains(QStringLiteral("-late")));
+    ASSERT_EQ(init->WaitFor(TrelTest::kDeadlineMs), kQelOk);
+    EXPECT_FALSE(ServiceArguments(c).contains(QStringLiteral("-late")));
 }
 
 TEST_F(SearchClientTest, ReservedSlotsAreNotImplementedInEveryState) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     EXPECT_EQ(client->Reserved10(), kQelNotImplemented);
     EXPECT_EQ(client->Reserved13(), kQelNotImplemented);
     EXPECT_EQ(client->Reserved14(), kQelNotImplemented);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Connect(c);
     EXPECT_EQ(client->Reserved10(), kQelNotImplemented);
     EXPECT_EQ(client->Reserved13(), kQelNotImplemented);
     EXPECT_EQ(client->Reserved14(), kQelNotImplemented);
 }
 
 TEST_F(SearchClientTest, WorkgroupFlagsAreStoredAsNonZero) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     ASSERT_EQ(client->SetWorkgroupFlags(5, 0, -1, 0), kQelOk);
     bool installed = false, clientFlag = true, disconnected = false, remote = true;
-    Impl(client.get())->GetWorkgroupFlags(&installed, &clientFlag, &disconnected, &remote);
+    c.Impl()->GetWorkgroupFlags(&installed, &clientFlag, &disconnected, &remote);
     EXPECT_TRUE(installed);
     EXPECT_FALSE(clientFlag);
     EXPECT_TRUE(disconnected);
@@ -198,15 +125,15 @@ TEST_F(SearchClientTest, WorkgroupFlagsAreStoredAsNonZero) {
 }
 
 TEST_F(SearchClientTest, ServiceArgumentsAndSettingsReachTheCommandLine) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     EXPECT_EQ(client->AddServiceArgument(nullptr, u"x"), kQelInvalidArgument);
     ASSERT_EQ(client->AddServiceArgument(u"-alone", nullptr), kQelOk);
     ASSERT_EQ(client->AddServiceArgument(u"-pair", u"value"), kQelOk);
     ASSERT_EQ(client->SetLogDirectory(u"/var/log/trel"), kQelOk);
     ASSERT_EQ(client->SetLanguages(u"en,fr"), kQelOk);
-    UseScriptedService(client.get());
-    Connect(client.get());
-    const QStringList args = ServiceArguments();
+    Connect(c);
+    const QStringList args = ServiceArguments(c);
     const int logdir = args.indexOf(QStringLiteral("-logdir"));
     ASSERT_GE(logdir, 0);
     EXPECT_EQ(args.value(logdir + 1), QStringLiteral("/var/log/trel"));
@@ -224,18 +151,17 @@ TEST_F(SearchClientTest, CredentialsReachTheServiceOnlyWithTheSpeechToTextToggle
         bool toggle;
         int32_t kind;
     };
-    for (const Case& c :
+    for (const Case& each :
          {Case{false, TrelImpl::kIndexerBin}, Case{true, TrelImpl::kIndexerPhonetic}}) {
-        SCOPED_TRACE(c.toggle ? "toggle on" : "toggle off");
-        const bool expectUser = c.toggle;
-        Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", c.toggle);
-        m_Record = QDir::tempPath() + QStringLiteral("/record-%1.jsonl").arg(c.kind);
-        QelRef<Trel::ISearchClient> client = MakeClient(c.kind);
+        SCOPED_TRACE(each.toggle ? "toggle on" : "toggle off");
+        const bool expectUser = each.toggle;
+        Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", each.toggle);
+        Client& c = MakeScriptedClient(each.kind);
+        const QelRef<Trel::ISearchClient>& client = c.client;
         EXPECT_EQ(client->SetCredentials(nullptr, "p", "k"), kQelInvalidArgument);
         ASSERT_EQ(client->SetCredentials("someone", "secret", "key"), kQelOk);
-        UseScriptedService(client.get());
-        Connect(client.get());
-        const QStringList args = ServiceArguments();
+        Connect(c);
+        const QStringList args = ServiceArguments(c);
         EXPECT_EQ(args.contains(QStringLiteral("-user")), expectUser);
         EXPECT_EQ(args.contains(QStringLiteral("-pass")), expectUser);
         EXPECT_EQ(args.contains(QStringLiteral("-key")), expectUser);
@@ -248,11 +174,11 @@ TEST_F(SearchClientTest, CredentialsReachTheServiceOnlyWithTheSpeechToTextToggle
 }
 
 TEST_F(SearchClientTest, ShutdownRefusalsAndSecondInitialize) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     QelRef<Trel::ISearchFuture> stop;
     EXPECT_EQ(client->Shutdown(stop.put()), kQelFailed);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Connect(c);
     EXPECT_EQ(client->Shutdown(nullptr), kQelInvalidArgument);
     EXPECT_EQ(client->GetState(), TrelImpl::Connected);
     ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
@@ -265,7 +191,8 @@ TEST_F(SearchClientTest, ShutdownRefusalsAndSecondInitialize) {
 }
 
 TEST_F(SearchClientTest, NextRequestIdSharesTheFuturesCounter) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     const uint32_t first = client->GetNextRequestId();
     EXPECT_EQ(client->GetNextRequestId(), first + 1);
     QelRef<Trel::ISearchFuture> future;
@@ -277,18 +204,19 @@ TEST_F(SearchClientTest, NextRequestIdSharesTheFuturesCounter) {
 // --- requests that cannot be written complete at once ---
 
 TEST_F(SearchClientTest, RequestsBeforeInitializeAndAfterShutdownFailAtOnce) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     QelRef<Trel::ISearchFuture> early;
     ASSERT_EQ(client->FindMob("abc", 1, early.put()), kQelOk);
     EXPECT_EQ(early->CheckCompletion(), kQelOk);
     EXPECT_EQ(early->GetResultCode(), kQelFailed);
     EXPECT_FALSE(ErrorText(early.get()).isEmpty());
+    EXPECT_NE(ErrorText(early.get()), QByteArray("<no error info>"));
     // SendAction keeps its own state test.
     EXPECT_EQ(client->SendAction("Ping", early.put()), kQelFailed);
     EXPECT_EQ(client->SendCancel(early.put()), kQelFailed);
 
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Connect(c);
     QelRef<Trel::ISearchFuture> stop;
     ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
     QelRef<Trel::ISearchFuture> late;
@@ -302,7 +230,8 @@ TEST_F(SearchClientTest, RequestsBeforeInitializeAndAfterShutdownFailAtOnce) {
 }
 
 TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     const uint32_t objects = GetObjectCount();
     QelRef<Trel::ISearchFuture> f;
     QelRef<Trel::ISearchStringList> list;
@@ -341,9 +270,9 @@ TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
 // --- the documents every request sends ---
 
 TEST_F(SearchClientTest, EveryRequestSendsItsDocument) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
+    Connect(c);
     QelRef<Trel::ISearchStringList> empty, two;
     ASSERT_EQ(MakeStringList(m_Host.get(), empty), kQelOk);
     ASSERT_EQ(MakeStringList(m_Host.get(), two), kQelOk);
@@ -387,7 +316,7 @@ TEST_F(SearchClientTest, EveryRequestSendsItsDocument) {
     send(client->SendAction(nullptr, f.put()), f, "", nullptr);
     send(client->SendCancel(f.put()), f, "Cancel", nullptr);
 
-    const QList<QByteArray> documents = Documents(static_cast<int>(sent.size()) + 0);
+    const QList<QByteArray> documents = Documents(c, static_cast<int>(sent.size()) + 0);
     ASSERT_GE(documents.size(), static_cast<int>(sent.size()));
     // Requests keep their order; nothing else is sent on a client with no remembered settings.
     for (size_t i = 0; i < sent.size(); ++i) {
@@ -400,19 +329,19 @@ TEST_F(SearchClientTest, EveryRequestSendsItsDocument) {
 }
 
 TEST_F(SearchClientTest, SearchServiceRequestsCarryNoIndexerName) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerSearch);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerSearch);
+    const QelRef<Trel::ISearchClient>& client = c.client;
+    Connect(c);
     QelRef<Trel::ISearchFuture> f;
     ASSERT_EQ(client->GetIndexStats(false, f.put()), kQelOk);
     Complete(f.get());
-    EXPECT_EQ(Documents(1).value(0), Envelope(f->GetRequestId(), "GetStats", nullptr, nullptr));
+    EXPECT_EQ(Documents(c, 1).value(0), Envelope(f->GetRequestId(), "GetStats", nullptr, nullptr));
 }
 
 TEST_F(SearchClientTest, SendXMLGoesOutUnchangedUnderItsOwnId) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerPhonetic);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerPhonetic);
+    const QelRef<Trel::ISearchClient>& client = c.client;
+    Connect(c);
     const QByteArray xml =
         "<ZentSearchMessage MessageID=\"42\" Action=\"GetStats\"/>trailing bytes";
     const uint32_t length = static_cast<uint32_t>(xml.indexOf("trailing"));
@@ -420,19 +349,19 @@ TEST_F(SearchClientTest, SendXMLGoesOutUnchangedUnderItsOwnId) {
     ASSERT_EQ(client->SendXML(xml.constData(), length, f.put()), kQelOk);
     EXPECT_EQ(f->GetRequestId(), 42u);
     Complete(f.get());
-    EXPECT_EQ(Documents(1).value(0), xml.left(static_cast<int>(length)));
+    EXPECT_EQ(Documents(c, 1).value(0), xml.left(static_cast<int>(length)));
 }
 
 TEST_F(SearchClientTest, ResendPropsSendsWhatIsRemembered) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     // Remembered before Initialize (the requests themselves fail at once), sent at connection.
     QelRef<Trel::ISearchFuture> f;
     ASSERT_EQ(client->SetProjectRoots(u"/proj", u"/db", u"", f.put()), kQelOk);
     ASSERT_EQ(client->SetProperty("LanguageID", "fr", f.put()), kQelOk);
     ASSERT_EQ(client->SetProperty("languageid", "de", f.put()), kQelOk);
-    UseScriptedService(client.get());
-    Connect(client.get());
-    const QList<QByteArray> documents = Documents(2);
+    Connect(c);
+    const QList<QByteArray> documents = Documents(c, 2);
     ASSERT_GE(documents.size(), 2);
     EXPECT_TRUE(documents[0].contains(
         "<Property>ProjRoot</Property><V>/proj</V><Property>DBRoot</Property><V>/db</V>"
@@ -443,22 +372,22 @@ TEST_F(SearchClientTest, ResendPropsSendsWhatIsRemembered) {
 }
 
 TEST_F(SearchClientTest, ResendPropsNeedsBothRoots) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
     QelRef<Trel::ISearchFuture> f;
     ASSERT_EQ(client->SetProjectRoots(u"/proj", u"", u"uid", f.put()), kQelOk);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Connect(c);
     // A marker request shows what went out before it: nothing was re-sent.
     ASSERT_EQ(client->GetIndexStats(false, f.put()), kQelOk);
     Complete(f.get());
-    EXPECT_EQ(Documents(1).value(0),
+    EXPECT_EQ(Documents(c, 1).value(0),
               Envelope(f->GetRequestId(), "GetStats", "ZentBinIndexer", nullptr));
 }
 
 TEST_F(SearchClientTest, RequestsFromSeveralThreadsAllComplete) {
-    QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
-    UseScriptedService(client.get());
-    Connect(client.get());
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
+    Connect(c);
     constexpr int kThreads = 4;
     constexpr int kPerThread = 50;
     std::vector<std::unique_ptr<QThread>> threads;
@@ -468,7 +397,7 @@ TEST_F(SearchClientTest, RequestsFromSeveralThreadsAllComplete) {
             for (int i = 0; i < kPerThread; ++i) {
                 QelRef<Trel::ISearchFuture> f;
                 if (client->GetIndexStats(i % 2 == 0, f.put()) == kQelOk &&
-                    f->WaitFor(kWaitMs) == kQelOk && f->GetResultCode() == kQelOk) {
+                    f->WaitFor(TrelTest::kDeadlineMs) == kQelOk && f->GetResultCode() == kQelOk) {
                     ++completed;
                 }
             }
@@ -483,17 +412,17 @@ TEST_F(SearchClientTest, RequestsFromSeveralThreadsAllComplete) {
 
 TEST_F(SearchClientTest, ReleasingAConnectedClientStopsIt) {
     const uint32_t before = GetObjectCount();
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
     {
-        QelRef<Trel::ISearchClient> client = MakeClient(TrelImpl::kIndexerBin);
-        UseScriptedService(client.get());
-        Connect(client.get());
+        QelRef<Trel::ISearchFuture> init;
+        ASSERT_EQ(c.client->Initialize(init.put()), kQelOk);
+        Complete(init.get());
+        ASSERT_EQ(c.client->GetState(), static_cast<uint32_t>(TrelImpl::Connected));
     }
+    c.client.reset();
     // The worker lets go of its futures as its thread ends; the count comes back.
-    QDeadlineTimer deadline(kWaitMs);
-    while (GetObjectCount() != before && !deadline.hasExpired()) {
-        QThread::msleep(1);
-    }
-    EXPECT_EQ(GetObjectCount(), before);
+    EXPECT_TRUE(TrelTest::WaitUntil([before] { return GetObjectCount() == before; }))
+        << GetObjectCount() << " objects alive, " << before << " before";
 }
 
 } // namespace

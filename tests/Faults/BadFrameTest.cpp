@@ -2,7 +2,7 @@
 // says what that request ends with and whether the connection had to be made again. In every
 // case the client goes on working afterwards.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
@@ -97,7 +97,7 @@ const BadFrame kBadFrames[] = {
      "Message IDs do not match! inXML: 1000901, stream: 1000900"},
 };
 
-class BadFrameTest : public FaultFixture, public ::testing::WithParamInterface<BadFrame> {};
+class BadFrameTest : public ClientServiceFixture, public ::testing::WithParamInterface<BadFrame> {};
 
 TEST_P(BadFrameTest, EndsTheRequestAsDesignedAndTheClientGoesOn) {
     const BadFrame& c = GetParam();

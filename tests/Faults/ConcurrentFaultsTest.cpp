@@ -2,7 +2,7 @@
 // requests, and a reply under the id of another client's request arrives on this client's
 // connection.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
@@ -17,7 +17,7 @@ using TrelImpl::kIndexerBin;
 
 namespace {
 
-using ConcurrentFaults = FaultFixture;
+using ConcurrentFaults = ClientServiceFixture;
 
 constexpr int kThreads = 8;
 constexpr int kRequestsPerThread = 40;

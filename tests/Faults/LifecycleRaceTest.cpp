@@ -2,7 +2,7 @@
 // Initialize and one Shutdown win, every future handed out completes, no worker or service is
 // left behind (the fixture checks that the module can unload), and no setting is torn.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -20,7 +20,7 @@ using TrelImpl::kIndexerBin;
 
 namespace {
 
-using LifecycleRace = FaultFixture;
+using LifecycleRace = ClientServiceFixture;
 
 constexpr int kThreads = 16;
 constexpr int kCallsPerThread = 4;

@@ -3,7 +3,7 @@
 // current folder is never started, so the initialisation fails and the client stays where it
 // was, with its queued request failed at shutdown.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -25,10 +25,10 @@ void WriteDecoy(const QString& folder, const QString& name, const QString& mark)
     decoy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-class MissingService : public FaultFixture {
+class MissingService : public ClientServiceFixture {
 protected:
     void SetUp() override {
-        FaultFixture::SetUp();
+        ClientServiceFixture::SetUp();
         ASSERT_TRUE(m_Decoys.isValid());
         m_Mark = m_Decoys.filePath(QStringLiteral("ran"));
         for (const char* name : {"ZentBinIndexer", "ZentPhoneticIndexer", "ZentSearch"}) {
@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         QDir::setCurrent(m_Folder);
         qputenv("PATH", m_Path);
-        FaultFixture::TearDown();
+        ClientServiceFixture::TearDown();
         EXPECT_FALSE(QFile::exists(m_Mark)) << "a program outside the library's folder ran";
     }
 

@@ -3,7 +3,7 @@
 // bounded number of such starts the initialisation and every waiting request fail, until a
 // start succeeds again.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -27,7 +27,7 @@ const QByteArray kStartsFailed =
     "The indexer service ended soon after each of its last starts; requests fail until it runs";
 const QString kFailedStartLine = QStringLiteral("The indexer service ended or did not start");
 
-using Relaunch = FaultFixture;
+using Relaunch = ClientServiceFixture;
 
 int FailedStartLines(const LogCapture& log) {
     int count = 0;

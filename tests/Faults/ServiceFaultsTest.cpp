@@ -2,7 +2,7 @@
 // starts, never answers, announces a frame it never finishes, or is still streaming when the
 // host shuts the client down or releases it.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -28,7 +28,7 @@ constexpr int32_t kLong = 1000600;
 constexpr int32_t kStream = 1000610;
 constexpr int32_t kSlow = 1000620;
 
-using ServiceFaults = FaultFixture;
+using ServiceFaults = ClientServiceFixture;
 
 bool HasAction(const ServiceRecord& record, const QByteArray& action) {
     for (const RecordedFrame& frame : record.frames) {

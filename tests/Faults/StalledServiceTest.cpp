@@ -2,7 +2,7 @@
 // SIGSTOP): what the client holds for it stays bounded, requests beyond the bound are refused at
 // once, and every request that was taken reaches the service once it reads again.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
@@ -15,7 +15,7 @@ using TrelImpl::kIndexerBin;
 
 namespace {
 
-using StalledService = FaultFixture;
+using StalledService = ClientServiceFixture;
 
 constexpr long long kSmallBound = 256 * 1024;
 constexpr int kQueryBytes = 4096;

@@ -1,4 +1,4 @@
-#include "FixtureHost.h"
+#include "FailingCreatorHost.h"
 #include "FutureTestSupport.h"
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientFindMobFuture.h"
@@ -163,13 +163,13 @@ TEST(FindMobFuture, AccessorsCheckInTheirOrder) {
 
 TEST(FindMobFuture, AFailedHandOutWritesNoKind) {
     const struct {
-        FixtureHost::Mode mode;
+        FailingCreatorHost::Mode mode;
         QelResult expected;
-    } cases[] = {{FixtureHost::Mode::NullCreator, kQelNullPointer},
-                 {FixtureHost::Mode::NoCreator, kQelNullPointer},
-                 {FixtureHost::Mode::CreateFails, kQelOutOfMemory}};
+    } cases[] = {{FailingCreatorHost::Mode::NullCreator, kQelNullPointer},
+                 {FailingCreatorHost::Mode::NoCreator, kQelNullPointer},
+                 {FailingCreatorHost::Mode::CreateFails, kQelOutOfMemory}};
     for (const auto& c : cases) {
-        QelRef<FixtureHost> host = FixtureHost::New(c.mode, kQelOutOfMemory);
+        QelRef<FailingCreatorHost> host = FailingCreatorHost::New(c.mode, kQelOutOfMemory);
         QelRef<CSearchClientFindMobFuture> future = NewFindMobFuture(host.get());
         GiveReply(future, Completed(QByteArray(kColumns) + Row("/bins/a", "a")));
         Complete(future);

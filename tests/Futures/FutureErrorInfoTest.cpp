@@ -1,11 +1,11 @@
-#include "FixtureHost.h"
+#include "FailingCreatorHost.h"
 #include "FutureTestSupport.h"
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
 
 namespace {
 
-using Mode = FixtureHost::Mode;
+using Mode = FailingCreatorHost::Mode;
 
 struct ErrorInfoCase {
     const char* name;
@@ -38,7 +38,7 @@ QelRef<Trel::ISearchFuture> FailedFuture(IQelUnknown* host) {
 TEST(FutureErrorInfo, HandsTheErrorOutAsHostStringsOrPassesTheHostsFailureOn) {
     for (const ErrorInfoCase& c : kErrorInfoCases) {
         SCOPED_TRACE(c.name);
-        QelRef<FixtureHost> host = FixtureHost::New(c.mode, c.failure);
+        QelRef<FailingCreatorHost> host = FailingCreatorHost::New(c.mode, c.failure);
         QelRef<Trel::ISearchFuture> future = FailedFuture(host.get());
         QelRef<IQelHostString> message;
         QelRef<IQelHostString> file;
@@ -57,7 +57,7 @@ TEST(FutureErrorInfo, HandsTheErrorOutAsHostStringsOrPassesTheHostsFailureOn) {
 }
 
 TEST(FutureErrorInfo, RefusesBeforeTouchingTheHost) {
-    QelRef<FixtureHost> host = FixtureHost::New(Mode::Real);
+    QelRef<FailingCreatorHost> host = FailingCreatorHost::New(Mode::Real);
     QelRef<Trel::ISearchFuture> pending = CreateFuture<Trel::ISearchFuture>(
         TrelImpl::CreateSearchFuture, host.get(), Trel::IID_ISearchFuture);
     QelRef<IQelHostString> message;

@@ -1,4 +1,4 @@
-#include "FixtureHost.h"
+#include "FailingCreatorHost.h"
 #include "FutureTestSupport.h"
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
@@ -60,19 +60,19 @@ TEST(SendXMLFuture, StoresExactlyTheGivenBytes) {
 TEST(SendXMLFuture, AHostWithoutStringsLosesOnlyTheCopy) {
     const struct {
         const char* name;
-        FixtureHost::Mode mode;
+        FailingCreatorHost::Mode mode;
         QelResult expected;
         QelResult resultCode;
     } cases[] = {
-        {"no creator", FixtureHost::Mode::NoCreator, kQelNullPointer, kQelNotComplete},
-        {"creator without pointer", FixtureHost::Mode::NullCreator, kQelNullPointer,
+        {"no creator", FailingCreatorHost::Mode::NoCreator, kQelNullPointer, kQelNotComplete},
+        {"creator without pointer", FailingCreatorHost::Mode::NullCreator, kQelNullPointer,
          kQelNotComplete},
-        {"no string made", FixtureHost::Mode::CreateFails, kQelOk, kQelOk},
+        {"no string made", FailingCreatorHost::Mode::CreateFails, kQelOk, kQelOk},
     };
     const QByteArray document = ReplyDocument("ActionCompleted", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QelRef<FixtureHost> host = FixtureHost::New(c.mode, kQelOutOfMemory);
+        QelRef<FailingCreatorHost> host = FailingCreatorHost::New(c.mode, kQelOutOfMemory);
         QelRef<CSearchClientSendXMLFuture> future = NewSendXMLFuture(host.get());
         EXPECT_EQ(GiveReply(future, document), c.expected);
         Complete(future);

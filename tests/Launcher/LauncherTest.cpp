@@ -1,50 +1,28 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Platform/TrelAppLauncher.h"
 #include "tests/Support/ServiceScript.h"
+#include "tests/Support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <sys/types.h>
 
 using namespace TrelImpl;
 using TrelTest::ServiceRecord;
+using TrelTest::WaitUntil;
 
 namespace {
 
 constexpr int kDeadlineMs = 20000;
-
-// Runs this thread's event loop until `condition` holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs) {
-    if (condition()) {
-        return true;
-    }
-    const QDeadlineTimer deadline(timeoutMs);
-    bool held = false;
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        held = condition();
-        if (held || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    tick.start(5);
-    loop.exec();
-    return held;
-}
 
 QString TempPath(const QString& name) {
     return QDir::tempPath() + QLatin1Char('/') + name;
@@ -104,10 +82,7 @@ protected:
             m_Socket.connectToServer(IndexerServerName(kIndexerBin));
             ASSERT_TRUE(m_Socket.waitForConnected(kDeadlineMs));
         }
-        QByteArray document;
-        QXmlStreamWriter writer(&document);
-        StartSearchMessage(kIndexerBin, action, id, writer);
-        writer.writeEndElement();
+        const QByteArray document = BuildEmptySearchMessage(kIndexerBin, action, id);
         m_Socket.write(FrameHeader(id, document.size()) + document);
         ASSERT_TRUE(m_Socket.waitForBytesWritten(kDeadlineMs));
     }

@@ -16,14 +16,6 @@ using namespace TrelImpl;
 
 namespace {
 
-QByteArray Document(int32_t kind, const char* action, int32_t id) {
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    StartSearchMessage(kind, action, id, writer);
-    writer.writeEndElement();
-    return bytes;
-}
-
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 struct DocumentCase {
@@ -56,7 +48,7 @@ class RequestDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
 
 TEST_P(RequestDocumentTest, IsDeclarationThenRootByteForByte) {
     const DocumentCase& c = GetParam();
-    EXPECT_EQ(Document(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root));
+    EXPECT_EQ(BuildEmptySearchMessage(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root));
 }
 
 QByteArray KeptWriterDocument(int32_t kind, const char* action, int32_t id) {
@@ -87,8 +79,17 @@ TEST_P(RequestDocumentTest, ThroughAKeptWriterIsTheSameByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The worker's own "Cancel" goes out under the cancelled request's id, with no payload.
+TEST(RequestDocument, CancelIsAnEmptyRootUnderTheRequestsOwnId) {
+    EXPECT_EQ(BuildCancelDocument(kIndexerBin, 600),
+              kDeclaration + "<ZentSearchMessage MessageID=\"600\" Action=\"Cancel\" "
+                             "IndexerName=\"ZentBinIndexer\"/>");
+    EXPECT_EQ(BuildCancelDocument(kIndexerSearch, static_cast<int32_t>(0x80000001u)),
+              kDeclaration + "<ZentSearchMessage MessageID=\"-2147483647\" Action=\"Cancel\"/>");
+}
+
 TEST(RequestDocument, GetStatsExampleFrame) {
-    const QByteArray document = Document(kIndexerBin, "GetStats", 5);
+    const QByteArray document = BuildEmptySearchMessage(kIndexerBin, "GetStats", 5);
     ASSERT_EQ(kDeclaration.size(), 38);
     ASSERT_EQ(document.size(), 119);
     EXPECT_EQ(FrameHeader(5, document.size()), QByteArray::fromHex("0000000500000077"));

@@ -2,7 +2,7 @@
 // no secret in any line, wherever the secret came from: the client's credentials setting, an
 // extra argument, a property, or a raw document of the host's.
 
-#include "tests/Faults/FaultFixture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/ProtocolTrace.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -106,7 +106,7 @@ public:
     }
 };
 
-using ProtocolTraceRun = FaultFixture;
+using ProtocolTraceRun = ClientServiceFixture;
 
 TEST_F(ProtocolTraceRun, ShowsAFrameExchangeAndTheCommandLineWithNoSecretInThem) {
     LogCapture log;

@@ -3,9 +3,9 @@
 // standard error; the services' sockets are their user's alone, and another user's server is
 // never talked to.
 
-#include "tests/Faults/FaultFixture.h"
 #include "tests/Security/Impostor.h"
 #include "tests/Security/StderrCapture.h"
+#include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Platform/Togl.h"
@@ -57,7 +57,7 @@ public:
     ~SpeechToTextOn() { Togl_SetToggle(kSpeechToText, false); }
 };
 
-using Security = FaultFixture;
+using Security = ClientServiceFixture;
 
 TEST_F(Security, EverySettingReachesTheServiceAsWordsOfItsOwn) {
     const QString mark = QDir::temp().filePath(QStringLiteral("injected"));

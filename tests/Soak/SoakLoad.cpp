@@ -24,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
-#include <QXmlStreamWriter>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -322,12 +321,7 @@ private:
     }
 
     void SendXml(int32_t id, Trel::ISearchFuture** out) {
-        QByteArray document;
-        {
-            QXmlStreamWriter writer(&document);
-            TrelImpl::StartSearchMessage(m_Kind, "GetStats", id, writer);
-            writer.writeEndElement();
-        }
+        const QByteArray document = TrelImpl::BuildEmptySearchMessage(m_Kind, "GetStats", id);
         EXPECT_EQ(
             m_Client->SendXML(document.constData(), static_cast<uint32_t>(document.size()), out),
             kQelOk);

@@ -1,20 +1,18 @@
 #include "tests/Support/ServiceScript.h"
 
+#include "tests/Support/WaitUntil.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryFile>
-#include <QTimer>
+#include <QXmlStreamReader>
 
 namespace TrelTest {
 
 namespace {
-
-constexpr int kRecordPollMs = 10;
 
 RecordedFrame FrameOfLine(const QJsonObject& line) {
     RecordedFrame frame;
@@ -53,12 +51,49 @@ QString WriteServiceScript(const QJsonObject& script) {
     return file.fileName();
 }
 
+QJsonObject Script(const QJsonArray& rules, const QString& otherwise) {
+    return {{QStringLiteral("rules"), rules}, {QStringLiteral("otherwise"), otherwise}};
+}
+
+QJsonObject Rule(const QString& action, const QJsonArray& steps) {
+    return {{QStringLiteral("action"), action}, {QStringLiteral("steps"), steps}};
+}
+
+QJsonObject Step(const char* key, const QJsonValue& value) {
+    return {{QString::fromLatin1(key), value}};
+}
+
 QJsonObject ReplyStep(const QString& action, const QString& body) {
     QJsonObject step{{QStringLiteral("reply"), action}};
     if (!body.isEmpty()) {
         step.insert(QStringLiteral("body"), body);
     }
     return step;
+}
+
+QJsonObject RawHeader(qint32 id, qint32 length, const QString& then) {
+    return {{QStringLiteral("rawHeader"),
+             QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("length"), length}}},
+            {QStringLiteral("then"), then}};
+}
+
+QString ActionOf(const RecordedFrame& frame) {
+    QXmlStreamReader reader(frame.document);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            return reader.attributes().value(QStringLiteral("Action")).toString();
+        }
+    }
+    return QString();
+}
+
+int CountProperty(const ServiceRecord& record, const QString& property) {
+    const QByteArray element = "<Property>" + property.toUtf8() + "</Property>";
+    int count = 0;
+    for (const RecordedFrame& frame : record.frames) {
+        count += frame.document.contains(element) ? 1 : 0;
+    }
+    return count;
 }
 
 ServiceRecord ReadServiceRecord(const QString& path) {
@@ -82,22 +117,7 @@ ServiceRecord ReadServiceRecord(const QString& path) {
 
 bool WaitForServiceRecord(const QString& path,
                           const std::function<bool(const ServiceRecord&)>& pred, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    if (pred(ReadServiceRecord(path))) {
-        return true;
-    }
-    bool held = false;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        held = pred(ReadServiceRecord(path));
-        if (held || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    poll.start(kRecordPollMs);
-    loop.exec();
-    return held;
+    return WaitUntil([&] { return pred(ReadServiceRecord(path)); }, timeoutMs);
 }
 
 QString ServiceBinDir() {

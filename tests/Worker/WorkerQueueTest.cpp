@@ -34,10 +34,7 @@ TEST_F(WorkerQueue, AFrameIsTheHeaderThenTheDocumentExactly) {
     const ServiceRecord record = Record();
     ASSERT_EQ(record.frames.size(), 1);
     const int32_t id = static_cast<int32_t>(future->GetRequestId());
-    QByteArray expected;
-    QXmlStreamWriter writer(&expected);
-    TrelImpl::StartSearchMessage(kIndexerBin, "GetStats", id, writer);
-    writer.writeEndElement();
+    const QByteArray expected = TrelImpl::BuildEmptySearchMessage(kIndexerBin, "GetStats", id);
     EXPECT_EQ(record.frames[0].id, id);
     EXPECT_EQ(record.frames[0].length, expected.size());
     EXPECT_EQ(record.frames[0].document, expected);

@@ -345,10 +345,7 @@ TEST_F(WorkerCancel, APartialResultForACancelledRequestSendsOneCancel) {
     ASSERT_EQ(Outcome(after.get()), kQelOk);
     const ServiceRecord record = Record();
     EXPECT_EQ(CancelFramesFor(record, 600), 1);
-    QByteArray cancel;
-    QXmlStreamWriter writer(&cancel);
-    TrelImpl::StartSearchMessage(kIndexerBin, "Cancel", 600, writer);
-    writer.writeEndElement();
+    const QByteArray cancel = TrelImpl::BuildCancelDocument(kIndexerBin, 600);
     for (const RecordedFrame& frame : record.frames) {
         if (frame.id == 600 && ActionOf(frame) == QStringLiteral("Cancel")) {
             EXPECT_EQ(frame.document, cancel);

@@ -13,10 +13,6 @@ namespace {
 constexpr int kNever = 10 * 60 * 1000;
 const char* const kConnectionLost = "The connection to the indexer service was lost";
 
-QJsonObject Step(const char* key, const QJsonValue& value) {
-    return {{QString::fromLatin1(key), value}};
-}
-
 // "Drop" closes the connection (the service keeps running), "Exit" ends the service.
 QJsonObject DropScript() {
     return Script({Rule(QStringLiteral("Drop"), {Step("close", true)}),
@@ -103,10 +99,7 @@ TEST_F(WorkerSupervision, AServiceThatEndsIsStartedAgainAndSetUpAgain) {
 
 TEST_F(WorkerSupervision, ANegativeLengthDropsTheConnection) {
     LogCapture log;
-    const QJsonObject broken{
-        {QStringLiteral("rawHeader"),
-         QJsonObject{{QStringLiteral("id"), 720}, {QStringLiteral("length"), -5}}},
-        {QStringLiteral("then"), QStringLiteral("xx")}};
+    const QJsonObject broken = RawHeader(720, -5, QStringLiteral("xx"));
     StartClient(kIndexerBin, Script({Rule(QStringLiteral("Broken"), {broken})}));
     Break("Broken", 720);
     EXPECT_TRUE(log.Contains(QStringLiteral("Broken reply stream (frame length -5)")));
@@ -129,10 +122,7 @@ long VirtualPeakKiB() {
 
 TEST_F(WorkerSupervision, AHugeAnnouncedLengthIsNotReservedUpFront) {
     constexpr int kAnnounced = 250 * 1024 * 1024;
-    const QJsonObject huge{
-        {QStringLiteral("rawHeader"),
-         QJsonObject{{QStringLiteral("id"), 730}, {QStringLiteral("length"), kAnnounced}}},
-        {QStringLiteral("then"), QStringLiteral("<ZentSearchReply")}};
+    const QJsonObject huge = RawHeader(730, kAnnounced, QStringLiteral("<ZentSearchReply"));
     StartClient(kIndexerBin, Script({Rule(QStringLiteral("Huge"),
                                           {huge, Step("delayMs", 50), Step("close", true)})}));
     const long before = VirtualPeakKiB();

@@ -18,7 +18,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <QtDebug>
 
 #include <cstdint>
@@ -1097,14 +1096,8 @@ void SearchClientWorker::CloseCancelled(Trel::ISearchFuture* future,
     }
     // The service is still producing results: tell it to stop, under the request's own id,
     // ahead of anything queued.
-    QByteArray document;
-    {
-        QXmlStreamWriter writer(&document);
-        StartSearchMessage(m_Client->GetIndexerKind(), "Cancel",
-                           static_cast<int32_t>(future->GetRequestId()), writer);
-        writer.writeEndElement();
-    }
-    ClientMessage cancel(future, std::move(document));
+    ClientMessage cancel(future, BuildCancelDocument(m_Client->GetIndexerKind(),
+                                                     static_cast<int32_t>(future->GetRequestId())));
     ProcessMessage(cancel);
 }
 

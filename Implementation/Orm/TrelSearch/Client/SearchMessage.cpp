@@ -56,6 +56,20 @@ void StartSearchMessage(int32_t indexerKind, const char* action, int32_t message
     }
 }
 
+QByteArray BuildEmptySearchMessage(int32_t indexerKind, const char* action, int32_t messageId) {
+    QByteArray document;
+    {
+        QXmlStreamWriter writer(&document);
+        StartSearchMessage(indexerKind, action, messageId, writer);
+        writer.writeEndElement();
+    }
+    return document;
+}
+
+QByteArray BuildCancelDocument(int32_t indexerKind, int32_t requestId) {
+    return BuildEmptySearchMessage(indexerKind, "Cancel", requestId);
+}
+
 QByteArray FrameHeader(int32_t messageId, int32_t length) {
     QByteArray header(kFrameHeaderSize, Qt::Uninitialized);
     qToBigEndian<qint32>(messageId, header.data());

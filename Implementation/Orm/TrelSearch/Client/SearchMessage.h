@@ -28,6 +28,13 @@ QString IndexerServerName(int32_t kind);
 void StartSearchMessage(int32_t indexerKind, const char* action, int32_t messageId,
                         QXmlStreamWriter& writer);
 
+// A complete request document without payload: the declaration and an empty-element root.
+QByteArray BuildEmptySearchMessage(int32_t indexerKind, const char* action, int32_t messageId);
+
+// The "Cancel" document the worker sends, under the cancelled request's own id, when results
+// keep coming for it.
+QByteArray BuildCancelDocument(int32_t indexerKind, int32_t requestId);
+
 // The 8-byte frame header for a document of `length` bytes.
 QByteArray FrameHeader(int32_t messageId, int32_t length);
 

@@ -8,7 +8,7 @@
 // A host unknown whose object creator can be missing, broken or failing in a chosen way, so the
 // futures' hand-out paths can be driven into each of their failures. In Real mode it makes the
 // host framework's own strings.
-class FixtureHost : public QelHostObject<IQelUnknown> {
+class FailingCreatorHost : public QelHostObject<IQelUnknown> {
 public:
     enum class Mode {
         Real,         // strings from the host framework
@@ -19,7 +19,7 @@ public:
         Throws,       // CreateObject throws
     };
 
-    static QelRef<FixtureHost> New(Mode mode, QelResult failure = kQelFailed);
+    static QelRef<FailingCreatorHost> New(Mode mode, QelResult failure = kQelFailed);
 
     QelResult QueryInterface(const QelUID& iid, void** out) override;
 
@@ -30,7 +30,7 @@ private:
     class Creator;
     class RefusingString;
 
-    FixtureHost(Mode mode, QelResult failure) : m_Mode(mode), m_Failure(failure) {}
+    FailingCreatorHost(Mode mode, QelResult failure) : m_Mode(mode), m_Failure(failure) {}
 
     const Mode m_Mode;
     const QelResult m_Failure;

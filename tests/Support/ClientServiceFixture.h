@@ -1,84 +1,66 @@
 #pragma once
 
+#include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Interfaces/ISearchClient.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Qel/QelRef.h"
+#include "tests/Support/FutureOutcome.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ServiceScript.h"
+#include "tests/Support/WaitUntil.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace TrelTest {
 
-constexpr int kDeadlineMs = 30000;
-
-QJsonObject Step(const char* key, const QJsonValue& value);
-QJsonObject Rule(const QString& action, const QJsonArray& steps);
-QJsonObject Script(const QJsonArray& rules, const QString& otherwise = QStringLiteral("complete"));
-// A step writing exactly this header, then `then`.
-QJsonObject RawHeader(int32_t id, int32_t length, const QString& then = {});
-
-// Checks `pred` every 10 ms, running the event loop meanwhile, until it holds (true) or
-// `timeoutMs` have passed (false).
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = kDeadlineMs);
-
-// Waits for the future (failing the test after the deadline), then returns its result code.
-QelResult Outcome(Trel::ISearchFuture* future);
-QByteArray ErrorText(Trel::ISearchFuture* future);
-
-// The plug-in's log lines (qDebug, qWarning, ...) for the length of a scope.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    QStringList Lines() const;
-    bool Contains(const QString& text) const;
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-
-    QtMessageHandler m_Previous;
-};
-
-// End-to-end fault injection: search clients on their real worker threads, each launching the
-// stand-in service through the real launcher, in its scripted mode, with supervision delays
-// shortened. Every future a test makes is tracked; when the test ends, every client is shut
-// down, every tracked future must be complete and, once all are released, the module must be
-// free to unload.
-class FaultFixture : public ::testing::Test {
+// Search clients on their real worker threads, each launching the stand-in service through the
+// real launcher, in its scripted mode, with supervision delays shortened. Every service records
+// its command line and the frames it receives in a file of the client's own. Every future a
+// test hands to Track is kept; when the test ends every client is shut down, every tracked
+// future must be complete and, once all are released, the module must be free to unload.
+class ClientServiceFixture : public ::testing::Test {
 protected:
     struct Client {
         QelRef<Trel::ISearchClient> client;
         QelRef<Trel::ISearchFuture> init;
         QString record;
+
+        TrelImpl::CSearchClient* Impl() const {
+            return static_cast<TrelImpl::CSearchClient*>(client.get());
+        }
     };
 
     void SetUp() override;
     void TearDown() override;
 
-    // A client of `kind` whose service runs `script` (if any) and records into a file of its
-    // own; `arguments` are added to the service's command line after those.
+    // A place for a client, with its record file named; nothing is created yet.
+    Client& AddClient();
+    // A client of `kind` whose service runs `script` (if any) and records into the client's
+    // file; `arguments` (word, value, word, value...) follow on the service's command line.
     Client& MakeClient(int32_t kind, const QJsonObject& script = {},
                        const QStringList& arguments = {});
-    // MakeClient, then Initialize, waiting for the connection.
+    // MakeClient into a place of AddClient's, replacing a client it held.
+    void MakeClientIn(Client& client, int32_t kind, const QJsonObject& script = {},
+                      const QStringList& arguments = {});
+    // MakeClient, then Connect.
     Client& StartClient(int32_t kind, const QJsonObject& script = {},
                         const QStringList& arguments = {});
+    // Initialize and a successful initialisation: the client is connected.
+    void Connect(Client& client);
     void Initialize(Client& client);
     // Shuts the client down and waits for its stop future.
     void Stop(Client& client);
 
-    // Keeps the future until the test ends, when it must be complete.
+    // Keeps the future until the test ends, when it must be complete. Any thread.
     QelRef<Trel::ISearchFuture> Track(QelRef<Trel::ISearchFuture> future);
     // Raw-XML requests under ids of the test's choosing, so scripts can name them.
     QelRef<Trel::ISearchFuture> SendXml(Client& client, int32_t id, const char* action);

@@ -1,4 +1,4 @@
-#include "FixtureHost.h"
+#include "FailingCreatorHost.h"
 
 #include "Platform/IQelHostString.h"
 #include "Platform/IQelObjectCreator.h"
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 // A string the host made but that refuses its text.
-class FixtureHost::RefusingString : public QelHostObject<IQelHostString> {
+class FailingCreatorHost::RefusingString : public QelHostObject<IQelHostString> {
 public:
     explicit RefusingString(QelResult failure) : m_Failure(failure) {}
     QelResult QueryInterface(const QelUID& iid, void** out) override {
@@ -25,9 +25,9 @@ private:
 };
 
 // Made afresh for every lookup and holding its host, so the two never keep each other alive.
-class FixtureHost::Creator : public QelHostObject<IQelObjectCreator> {
+class FailingCreatorHost::Creator : public QelHostObject<IQelObjectCreator> {
 public:
-    explicit Creator(FixtureHost* host)
+    explicit Creator(FailingCreatorHost* host)
         : m_Host(host), m_Real(QelRef<IQelObjectCreator>::Adopt(CQelObjectCreator::New())) {}
 
     QelResult QueryInterface(const QelUID& iid, void** out) override {
@@ -52,15 +52,15 @@ public:
     }
 
 private:
-    QelRef<FixtureHost> m_Host;
+    QelRef<FailingCreatorHost> m_Host;
     QelRef<IQelObjectCreator> m_Real;
 };
 
-QelRef<FixtureHost> FixtureHost::New(Mode mode, QelResult failure) {
-    return QelRef<FixtureHost>::Adopt(new FixtureHost(mode, failure));
+QelRef<FailingCreatorHost> FailingCreatorHost::New(Mode mode, QelResult failure) {
+    return QelRef<FailingCreatorHost>::Adopt(new FailingCreatorHost(mode, failure));
 }
 
-QelResult FixtureHost::QueryInterface(const QelUID& iid, void** out) {
+QelResult FailingCreatorHost::QueryInterface(const QelUID& iid, void** out) {
     if (!out) {
         return kQelInvalidArgument;
     }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace TrelTest {
+
+// The plug-in's log lines (qDebug, qWarning, ...) for the length of a scope, from every thread,
+// each as "file:line function: text" with the context the message carries. One at a time.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList Lines() const;
+    bool Contains(const QString& text) const;
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    QtMessageHandler m_Previous;
+};
+
+} // namespace TrelTest
