@@ -28,6 +28,18 @@ QString ServiceProgram(int32_t kind) {
     return kind >= 1 && kind <= 3 ? QString::fromLatin1(kPrograms[kind - 1]) : QString();
 }
 
+// The module beside trelhost, as in the build folder; otherwise the one in the plug-in folder
+// of the install trelhost belongs to. A module found in neither is reported under the first.
+QString ModulePath() {
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QDir pluginFolder(programFolder.filePath(QString::fromUtf8(TREL_PLUGINDIR_FROM_BINDIR)));
+    const QString fileName = QString::fromUtf8(TREL_MODULE_FILE_NAME);
+    if (!programFolder.exists(fileName) && pluginFolder.exists(fileName)) {
+        return pluginFolder.filePath(fileName);
+    }
+    return programFolder.filePath(QString::fromLatin1(kModuleBaseName));
+}
+
 const char16_t* Utf16(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
@@ -92,9 +104,7 @@ void TrelHostSession::CheckProjectFolder() const {
 }
 
 void TrelHostSession::LoadModule() {
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kModuleBaseName));
-    const QelResult loaded = m_Loader.Load(path);
+    const QelResult loaded = m_Loader.Load(ModulePath());
     if (QelFailed(loaded)) {
         throw TrelHostFailure{kExitModule, loaded, QStringLiteral("cannot load the plug-in module"),
                               m_Loader.ErrorString()};

@@ -13,9 +13,10 @@
 
 namespace TrelHost {
 
-// One run of trelhost, as a host application would live it: load the module beside the
-// executable, obtain the search client factory from the registrar, configure and start a
-// client, make the request, then shut the client down, release everything and unload.
+// One run of trelhost, as a host application would live it: load the module (beside the
+// executable, or in the plug-in folder of an install), obtain the search client factory from the
+// registrar, configure and start a client, make the request, then shut the client down, release
+// everything and unload.
 class TrelHostSession {
 public:
     TrelHostSession(const TrelHostOptions& options, const QString& command);
