@@ -59,7 +59,7 @@ TEST_P(RequestDocumentTest, IsDeclarationThenRootByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RequestDocument, GetStatsExampleFrame) {
     const QByteArray document = Document(kIndexerBin, "GetStats", 5);

@@ -115,7 +115,7 @@ TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using WorkerCancel = WorkerFixture;
 
