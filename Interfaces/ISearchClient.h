@@ -16,7 +16,8 @@ constexpr QelUID IID_ISearchClient = {
 // Every operation may be called from any host thread, also concurrently: of concurrent
 // Initialize calls exactly one succeeds (the others return kQelAlreadyInitialized), of
 // concurrent Shutdown calls exactly one (the others return kQelFailed). No operation waits for
-// the service or the worker thread, except the release that ends a running client (Shutdown).
+// the service or the worker thread; only the Release that ends a client still running waits,
+// for a bounded time (see Shutdown).
 //
 // Requests (slots 15 to 22) never wait. What one client holds for its service is bounded (see
 // the README: 64 MiB of queued and unwritten documents); a request beyond the bound completes at
@@ -88,7 +89,8 @@ public:
     // Each writes its request document, queues it behind the client's earlier requests and
     // returns at once with kQelOk and, in `*out`, the request's future (one reference, the
     // caller's). A typed result is read through the typed interface that QueryInterface on that
-    // future yields. Requests made before the client is Connected wait in the queue. A request
+    // future yields. Requests made before the client is Connected wait in the queue (SendAction
+    // alone refuses them). A request
     // that can no longer be sent (before Initialize, once Shutdown has begun) still returns kQelOk
     // and its future completes at once with kQelFailed. Failures of the service (an "Error" reply,
     // a lost connection) arrive through the future, never as the call's result. Every call
@@ -96,8 +98,8 @@ public:
     // failure (kQelOutOfMemory) when the future cannot be made. Texts are copied at once.
 
     // Slot 15. Sets the service's project root, database root and project UID (UTF-16, none
-    // null, each may be empty), and remembers them: they are sent again after every
-    // reconnection. Plain future. kQelInvalidArgument when any text is null.
+    // null, each may be empty), and remembers them: they are sent again after every new
+    // connection to the service. Plain future. kQelInvalidArgument when any text is null.
     virtual QelResult SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
                                       const char16_t* projectUID, ISearchFuture** out) = 0;
     // Slot 16. Tells the service the host's name `host` (UTF-16) and its bins: every entry of
@@ -109,7 +111,7 @@ public:
     // The only request that tests the state: kQelFailed, with nothing made, unless Connected.
     virtual QelResult SendAction(const char* action, ISearchFuture** out) = 0;
     // Slot 18. Sets property `name` to `value` (UTF-8). A "LanguageID" (exact case) is
-    // remembered and sent again after every reconnection. Plain future. kQelInvalidArgument when
+    // remembered and sent again after every new connection. Plain future. kQelInvalidArgument when
     // either is null or `name` is "ProjRoot" (set that through SetProjectRoots).
     virtual QelResult SetProperty(const char* name, const char* value, ISearchFuture** out) = 0;
     // Slot 19. Reads property `name` (UTF-8). The future answers
