@@ -8,16 +8,34 @@ constexpr QelUID IID_IFutureCompletor = {
     0xA3762389, 0xEF7A, 0x45EE, {0xA6, 0xC8, 0xF5, 0xA6, 0x5B, 0xA4, 0x16, 0xA7}};
 
 // The completing side of a future, slots 3 to 9 (the table continues in
-// ISearchFutureCompletor).
+// ISearchFutureCompletor, which answers this UID with the same pointer). The plug-in's worker
+// thread completes its futures through it, and the search client uses it on a host thread
+// while it prepares or shuts down a request; a host has no need of it.
+//
+// The completing side stores the outcome first and calls SignalCompletion last: everything
+// stored before the signal is visible to a thread that then sees the future complete. No
+// operation here except SignalCompletion completes the future. Texts passed in are copied.
+// Threads: any thread; none of these blocks.
 class IFutureCompletor : public IQelUnknown {
 public:
-    virtual void SetRequestId(uint32_t id) = 0;                                        // 3
-    virtual void SignalCompletion() = 0;                                               // 4
-    virtual void SetStatusInfo(uint32_t first, uint32_t second, const char* text) = 0; // 5
-    virtual void SetErrorLocation(const char* file, uint32_t line) = 0;                // 6
-    virtual void SetResultCode(uint32_t code) = 0;                                     // 7
-    virtual QelResult ResetCompletion() = 0;                                           // 8
-    virtual void UnblockReset() = 0;                                                   // 9
+    // Slot 3. Replaces the request id (a host's own document names its own id).
+    virtual void SetRequestId(uint32_t id) = 0;
+    // Slot 4. Completes the future: waiting threads return, and it stays complete until
+    // ResetCompletion. Signalling a complete future again changes nothing.
+    virtual void SignalCompletion() = 0;
+    // Slot 5. Stores the status info: both numbers, and `text` unless it is null (a null text
+    // keeps the one before).
+    virtual void SetStatusInfo(uint32_t first, uint32_t second, const char* text) = 0;
+    // Slot 6. Stores the error location: `file` unless it is null (a null file keeps the one
+    // before), and always `line`.
+    virtual void SetErrorLocation(const char* file, uint32_t line) = 0;
+    // Slot 7. Stores the result code that GetResultCode reports once complete.
+    virtual void SetResultCode(uint32_t code) = 0;
+    // Slot 8. Makes a complete future pending again. kQelOk; kQelResetBlocked, with nothing
+    // changed, while resets are blocked.
+    virtual QelResult ResetCompletion() = 0;
+    // Slot 9. Lets ResetCompletion work again. Nothing in the plug-in blocks resets.
+    virtual void UnblockReset() = 0;
 
 protected:
     ~IFutureCompletor() = default;

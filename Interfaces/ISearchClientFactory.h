@@ -7,10 +7,20 @@ namespace Trel {
 constexpr QelUID IID_ISearchClientFactory = {
     0xEBA6589E, 0x79BF, 0x4D97, {0xBB, 0x9A, 0x85, 0x4C, 0x7F, 0xB2, 0x75, 0x59}};
 
-// Makes search clients of an indexer kind (1 bin, 2 phonetic, 3 search service).
+// Makes search clients. The host obtains a factory from its registrar after QelStartup: the
+// registered ready-made instance, or a new one from the registered class factory; all behave
+// alike. A factory is never aggregated. It keeps the host unknown it was made with, and every
+// client it makes keeps that host unknown too, so a client may outlive its factory.
+//
+// Threads: any host thread, concurrently; calls are independent of each other.
 class ISearchClientFactory : public IQelUnknown {
 public:
-    virtual QelResult CreateSearchClient(int32_t kind, ISearchClient** out) = 0; // 3
+    // Slot 3. Makes a new search client for indexer kind `kind` (1 the bin indexer, 2 the
+    // phonetic indexer, 3 the search service), in state NotInitialized, and writes it to `*out`
+    // with one reference, which the caller owns. Every call makes a distinct client.
+    // kQelOk; kQelInvalidArgument, with `*out` untouched, when `out` is null or `kind` is not
+    // 1, 2 or 3; kQelOutOfMemory, with `*out` null, when the client cannot be allocated.
+    virtual QelResult CreateSearchClient(int32_t kind, ISearchClient** out) = 0;
 
 protected:
     ~ISearchClientFactory() = default;

@@ -8,11 +8,27 @@ namespace Trel {
 constexpr QelUID IID_ISearchClientGetPropertyFuture = {
     0xE39A72B0, 0xB5E1, 0x411E, {0x8F, 0x83, 0x0D, 0x70, 0xA7, 0xBF, 0x92, 0xE0}};
 
+// The values of a property (ISearchClient::GetProperty), reached by QueryInterface on the
+// request's future: the values of the completed reply, in reply order, empty ones included.
+//
+// Threads: any host thread, concurrently; values can be read while the request is pending
+// (the list only grows). Texts come out as new host strings (UTF-8), one reference each, owned
+// by the caller; a hand-out fails with kQelNullPointer when the host unknown gives no object
+// creator, and with the host's own failure from CreateObject or SetText, unchanged.
 class ISearchClientGetPropertyFuture : public IQelUnknown {
 public:
-    virtual QelResult GetValueCount(uint32_t* count) = 0;                  // 3
-    virtual QelResult GetValue(IQelHostString** value, int32_t index) = 0; // 4
-    virtual QelResult GetPropertyName(IQelHostString** name) = 0;          // 5
+    // Slot 3. Writes the number of values. kQelOk; kQelInvalidArgument when `count` is null;
+    // kQelNoHostUnknown without a host unknown; kQelNotComplete while pending (although
+    // GetValue already answers).
+    virtual QelResult GetValueCount(uint32_t* count) = 0;
+    // Slot 4. Hands value number `index` (0-based) out into `*value`. Any state. kQelOk, or the
+    // hand-out's result; kQelOk with nothing written while there are no values;
+    // kQelInvalidArgument when `value` is null; kQelNoHostUnknown without a host unknown;
+    // kQelIndexOutOfRange when `index`, taken as unsigned, is past the last value.
+    virtual QelResult GetValue(IQelHostString** value, int32_t index) = 0;
+    // Slot 5. Hands the property's name out into `*name`. Any state. kQelInvalidArgument when
+    // `name` is null; kQelNoHostUnknown without a host unknown; else the hand-out's result.
+    virtual QelResult GetPropertyName(IQelHostString** name) = 0;
 
 protected:
     ~ISearchClientGetPropertyFuture() = default;

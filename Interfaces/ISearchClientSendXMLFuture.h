@@ -8,10 +8,18 @@ namespace Trel {
 constexpr QelUID IID_ISearchClientSendXMLFuture = {
     0x406C8ED5, 0xA33E, 0x4D15, {0xB7, 0xEC, 0xCC, 0x02, 0xED, 0xF6, 0xCF, 0x48}};
 
+// The replies to a host's own request document (ISearchClient::SendXML), reached by
+// QueryInterface on the request's future: every reply under its id, partial ones included,
+// kept whole (envelope and all) as a host string until taken.
+//
+// Threads: any host thread, concurrently, also while later replies arrive.
 class ISearchClientSendXMLFuture : public IQelUnknown {
 public:
-    // Hands out the oldest reply not yet taken; 1 when none is left.
-    virtual QelResult TakeReply(IQelHostString** reply) = 0; // 3
+    // Slot 3. Hands out the oldest reply not yet taken; 1 when none is left.
+    // Sets `*reply` to null, then moves the oldest reply into it: the caller now owns that
+    // reference, and the future forgets the reply. Any state. kQelOk; kQelNoReplyLeft (a success
+    // value) with `*reply` null when none is left; kQelInvalidArgument when `reply` is null.
+    virtual QelResult TakeReply(IQelHostString** reply) = 0;
 
 protected:
     ~ISearchClientSendXMLFuture() = default;

@@ -7,10 +7,19 @@ namespace Trel {
 constexpr QelUID IID_ISearchClientSetXMLFutureCompletor = {
     0x708ACE04, 0x06E0, 0x4DE5, {0x9A, 0x06, 0xA3, 0x2D, 0x51, 0x04, 0xDE, 0x80}};
 
-// How the worker hands a typed future each reply document of its request.
+// How the worker hands a typed future each reply document of its request. Every typed future
+// answers it; the plain future does not. Called on the worker thread, before the worker
+// signals completion; a host has no need of it.
 class ISearchClientSetXMLFutureCompletor : public IQelUnknown {
 public:
-    virtual QelResult SetReplyXML(const char* xml, uint32_t length) = 0; // 3
+    // Slot 3. Takes one whole reply document, `xml` (zero-terminated) of `length` bytes, copied
+    // or read during the call only. The future reads from it what it keeps and sets its result
+    // code: kQelOk for a reply whose result it takes, kQelFailed for an "Error" reply; it never
+    // signals completion. A reply that breaks off is read up to the break. Results:
+    // kQelOk; kQelInvalidArgument when `xml` is null (the parsing futures); for the raw XML
+    // future kQelNoHostUnknown without a host unknown and kQelNullPointer when the host unknown
+    // gives no object creator.
+    virtual QelResult SetReplyXML(const char* xml, uint32_t length) = 0;
 
 protected:
     ~ISearchClientSetXMLFutureCompletor() = default;

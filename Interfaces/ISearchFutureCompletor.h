@@ -7,9 +7,14 @@ namespace Trel {
 constexpr QelUID IID_ISearchFutureCompletor = {
     0x6F17DB35, 0xA49B, 0x4F00, {0x92, 0xB2, 0xCA, 0xF9, 0x27, 0x3B, 0xFB, 0xC3}};
 
+// The completor side of a search future, slot 10 after IFutureCompletor. The worker keeps one
+// for every request waiting for its reply. Threads: as IFutureCompletor.
 class ISearchFutureCompletor : public IFutureCompletor {
 public:
     // Slot 10: stores the outcome and where it was raised; does not signal completion.
+    // The result code becomes `code`, the error description `message` (UTF-8, copied), the
+    // file `file` (copied; null empties it) and the line `line`. kQelOk; kQelInvalidArgument,
+    // with nothing changed, when `message` is null.
     virtual QelResult SetError(uint32_t code, const char* message, const char* file,
                                uint32_t line) = 0;
 

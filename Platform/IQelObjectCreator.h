@@ -6,9 +6,15 @@ constexpr QelUID IID_IQelObjectCreator = {
     0x382B6A96, 0x7FD0, 0x11D6, {0xBC, 0xFE, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
 
 // The host's object creator, reached through the host unknown.
+// The plug-in asks the host unknown for it (QueryInterface, IID_IQelObjectCreator) whenever it
+// needs a host object and releases it at once afterwards; an answer of success without a
+// pointer is treated as a failure. The host implements it; any thread may call it.
 class IQelObjectCreator : public IQelUnknown {
 public:
     // Makes a host object of class `classId` and returns its interface `iid` with one reference.
+    // Slot 3. The plug-in passes no outer unknown, and asks for the host string
+    // (CLSID_QelHostString) and the two descriptions of QelRegisterPlugin and
+    // QelRegisterComponent. A failure is passed on to the plug-in's caller unchanged.
     virtual QelResult CreateObject(const QelUID& classId, IQelUnknown* outer, const QelUID& iid,
                                    void** out) = 0;
 

@@ -9,9 +9,12 @@ constexpr QelUID IID_IQelPluginDescription = {
 
 // A host object that the plug-in fills with its description. The plug-in calls slots 3 and 6;
 // slots 4 and 5 are the host's readers.
+// QelRegisterPlugin makes it through IQelObjectCreator, defines it and hands it to the host
+// with one reference. Texts handed out belong to the description, valid until its last Release.
 class IQelPluginDescription : public IQelUnknown {
 public:
-    // Slot 3.
+    // Slot 3. Adds one attribute; `text` (UTF-16) is copied. A failure ends QelRegisterPlugin
+    // with that result.
     virtual QelResult SetPluginAttribute(const QelUID& attributeId, const QelUID& typeId,
                                          const char16_t* text, int32_t value) = 0;
     // Slot 4: attribute number `index` as set (0x8000000C past the last).
@@ -22,7 +25,8 @@ public:
                                           const char16_t** name, QelUID* vendorId,
                                           const char16_t** vendorName, uint32_t* third,
                                           uint32_t* fourth) = 0;
-    // Slot 6.
+    // Slot 6. Stores the plug-in's identity, vendor and the numbers that describe it; the
+    // texts (UTF-16) are copied. A failure ends QelRegisterPlugin with that result.
     virtual QelResult DefinePlugin(const QelUID& pluginId, uint32_t first, uint32_t second,
                                    const char16_t* name, const QelUID& vendorId,
                                    const char16_t* vendorName, uint32_t third, uint32_t fourth) = 0;

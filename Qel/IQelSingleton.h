@@ -6,10 +6,16 @@ constexpr QelUID IID_IQelSingleton = {
     0x645D4784, 0x5606, 0x3461, {0xA0, 0xBF, 0x56, 0xFC, 0xDF, 0x67, 0xBA, 0x86}};
 
 // The framework's interface of a singleton component: a state word the host sets and reads.
+// The search client factory answers it. The word means something to the host only: it changes
+// nothing in the component's own behaviour. Threads: any thread; each call reads or writes the
+// whole word at once.
 class IQelSingleton : public IQelUnknown {
 public:
+    // Slot 3. The state last set: 0 on a new component, else 2 or 4.
     virtual uint32_t GetSingletonState() = 0;
+    // Slot 4. Sets the state to 2; always kQelOk.
     virtual QelResult SetSingletonStateTwo() = 0;
+    // Slot 5. Sets the state to 4; always kQelOk.
     virtual QelResult SetSingletonStateFour() = 0;
 
 protected:

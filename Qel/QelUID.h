@@ -34,4 +34,4 @@ constexpr bool operator!=(const QelUID& a, const QelUID& b) {
 std::string QelUIDToString(const QelUID& uid);
 
 // Parses the text form (braces optional, either case); false when the text is not a UID.
-bool QelUIDFromString(const std::string& text, QelUID* uid);
+bool QelUIDFromString(const std::string& input, QelUID* uid);

@@ -12,9 +12,9 @@ const QString kProjectRoot = QStringLiteral("ProjRoot");
 constexpr int kBinIndexer = 1;
 constexpr int kPhoneticIndexer = 2;
 
-IndexAnswer Reply(QByteArray document) {
+IndexAnswer Reply(const QByteArray& document) {
     IndexAnswer answer;
-    answer.documents.append(std::move(document));
+    answer.documents.append(document);
     return answer;
 }
 

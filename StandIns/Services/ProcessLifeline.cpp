@@ -47,7 +47,7 @@ ProcessLifeline::~ProcessLifeline() {
 
 bool ProcessLifeline::Watch(QString* problem) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_SignalPipe) != 0) {
-        *problem = QStringLiteral("cannot make the signal pipe: %1").arg(std::strerror(errno));
+        *problem = QStringLiteral("cannot make the signal pipe: %1").arg(qt_error_string(errno));
         return false;
     }
     m_Signal = new QSocketNotifier(g_SignalPipe[1], QSocketNotifier::Read);

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <array>
+#include <cstddef>
 
 class QLocalSocket;
 
@@ -28,7 +29,7 @@ private:
 
     QLocalSocket* m_Socket;
     const ReplayReplies& m_Replies;
-    std::array<char, 64 * 1024> m_Input{};
+    std::array<char, std::size_t{64} * 1024> m_Input{};
     char m_Header[kFrameHeaderBytes] = {};
     int m_HeaderFill = 0;
     qint32 m_RequestId = 0;

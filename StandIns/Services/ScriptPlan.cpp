@@ -60,7 +60,7 @@ bool ScriptPlan::Load(const QString& path, QString* problem) {
     if (!CheckSteps(m_OnConnect, problem)) {
         return false;
     }
-    for (const QJsonValue& value : script.value(QStringLiteral("rules")).toArray()) {
+    for (const QJsonValue value : script.value(QStringLiteral("rules")).toArray()) {
         const QJsonObject object = value.toObject();
         Rule rule;
         rule.action = object.value(QStringLiteral("action")).toString();

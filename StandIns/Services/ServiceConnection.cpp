@@ -15,7 +15,7 @@ namespace {
 
 // Result pages wait while this much is still unsent, which bounds the memory of a large
 // result and leaves the reading of "Cancel" requests a turn between pages.
-constexpr qint64 kStreamHighWaterBytes = 256 * 1024;
+constexpr qint64 kStreamHighWaterBytes = qint64{256} * 1024;
 constexpr int kDefaultPauseMs = 20;
 
 QString WithId(const QString& text, qint32 id) {
@@ -131,7 +131,9 @@ void ServiceConnection::ReadRequests() {
 void ServiceConnection::HandleFrame(const ReceivedFrame& frame) {
     m_Parts.recorder->RecordFrame(frame.id, frame.length, frame.document);
     const RequestDocument request = RequestDocument::Parse(frame.document);
-    if (!m_Parts.script) {
+    // The index answers both without a script and as a script's fallback; the script's own
+    // steps are asked for in between, so the two cannot be one condition.
+    if (!m_Parts.script) { // NOLINT(bugprone-branch-clone)
         EnqueueIndexAnswer(frame.id, request);
     } else if (const std::optional<QJsonArray> steps =
                    m_Parts.script->TakeSteps(request.Action())) {
@@ -210,7 +212,7 @@ void ServiceConnection::AnswerFromIndex(qint32 id, const RequestDocument& reques
     QueryStream& stream = *answer.stream;
     WriteNow(EncodeFrame(id, stream.NextPage()));
     if (!stream.Finished()) {
-        m_Streams.append(std::move(stream));
+        m_Streams.append(stream);
         SchedulePump();
     }
 }
@@ -312,7 +314,7 @@ void ServiceConnection::Pump() {
     QueryStream stream = m_Streams.takeFirst();
     WriteNow(EncodeFrame(stream.Id(), stream.NextPage()));
     if (!stream.Finished()) {
-        m_Streams.append(std::move(stream));
+        m_Streams.append(stream);
     }
     SchedulePump();
 }

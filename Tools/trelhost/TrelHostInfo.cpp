@@ -97,12 +97,12 @@ void TrelHostInfo::AddPluginFields(const QelPluginLoader& loader, TrelHostReport
     for (uint32_t i = 0; QelSucceeded(loader.PluginDescription()->GetPluginAttribute(
              i, &attributeId, &typeId, &text, &value));
          ++i) {
-        const QString name = QStringLiteral("attribute%1").arg(i);
-        f.append({name, QJsonObject{{QStringLiteral("id"), UidText(attributeId)},
-                                    {QStringLiteral("type"), UidText(typeId)},
-                                    {QStringLiteral("text"), Utf16Text(text)},
-                                    {QStringLiteral("value"), value}}});
-        report->fieldTexts.insert(name,
+        const QString field = QStringLiteral("attribute%1").arg(i);
+        f.append({field, QJsonObject{{QStringLiteral("id"), UidText(attributeId)},
+                                     {QStringLiteral("type"), UidText(typeId)},
+                                     {QStringLiteral("text"), Utf16Text(text)},
+                                     {QStringLiteral("value"), value}}});
+        report->fieldTexts.insert(field,
                                   QStringLiteral("%1 %2 \"%3\" %4")
                                       .arg(UidText(attributeId), UidText(typeId), Utf16Text(text))
                                       .arg(value));

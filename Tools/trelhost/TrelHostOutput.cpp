@@ -195,7 +195,7 @@ QString TrelHostOutput::CellText(const QJsonValue& value) {
     }
     if (value.isArray()) {
         QStringList parts;
-        for (const QJsonValue& part : value.toArray()) {
+        for (const QJsonValue part : value.toArray()) {
             parts.append(CellText(part));
         }
         return parts.join(QLatin1Char(' '));

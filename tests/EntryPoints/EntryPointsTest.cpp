@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](Host*, void**) { return QelShutdown(nullptr); },
                      kQelOk,
                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- what the plug-in tells the host -------------------------------------------------------
 
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failing(Call::RegisterSingleton, Outcome::Throw), kQelUnexpected, 1, 1},
         FailureCase{"StartupRegistrarKeepsNothing", Entry::Startup,
                     Behaviour{true, true, false, Call::None, Outcome::Fail}, kQelOk, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- start-up, class factories and unloading ---------------------------------------------------
 
@@ -491,6 +491,6 @@ TEST_P(StringListClassFactory, MakesStringListsForTheHostItIsGiven) {
 INSTANTIATE_TEST_SUITE_P(Interfaces, StringListClassFactory,
                          ::testing::Values(ClassFactoryCase{"ClassFactory", IID_IQelClassFactory},
                                            ClassFactoryCase{"Unknown", IID_IQelUnknown}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FactoryKindTest,
                                            KindCase{"Search", 3, kQelOk},
                                            KindCase{"Four", 4, kQelInvalidArgument},
                                            KindCase{"Negative", -1, kQelInvalidArgument}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(FactoryTest, RefusesANullOutPointer) {
     EXPECT_EQ(m_Factory->CreateSearchClient(1, nullptr), kQelInvalidArgument);

@@ -125,6 +125,6 @@ TEST_P(BadFrameTest, EndsTheRequestAsDesignedAndTheClientGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFrameTest, ::testing::ValuesIn(kBadFrames),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -80,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MissingServiceKind,
                          ::testing::Values(Kind{"Bin", TrelImpl::kIndexerBin},
                                            Kind{"Phonetic", TrelImpl::kIndexerPhonetic},
                                            Kind{"Search", TrelImpl::kIndexerSearch}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

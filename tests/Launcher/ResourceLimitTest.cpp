@@ -86,6 +86,6 @@ TEST_P(ResourceLimit, FailsTheInitialisationAndSignalsNoOtherProcessOfTheUser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourceLimit, ::testing::ValuesIn(kLimits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_P(RequestDocumentTest, ThroughAKeptWriterIsTheSameByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The worker's own "Cancel" goes out under the cancelled request's id, with no payload.
 TEST(RequestDocument, CancelIsAnEmptyRootUnderTheRequestsOwnId) {

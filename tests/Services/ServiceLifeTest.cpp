@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ServiceKindTest,
                          ::testing::Values(KindCase{"ZentBinIndexer", "localbin"},
                                            KindCase{"ZentPhoneticIndexer", "localphonetic"},
                                            KindCase{"ZentSearch", "localsearch"}),
-                         [](const ::testing::TestParamInfo<KindCase>& info) {
-                             return std::string(info.param.program);
+                         [](const ::testing::TestParamInfo<KindCase>& testCase) {
+                             return std::string(testCase.param.program);
                          });
 
 // Tries to connect every 20 ms until a connection succeeds or the deadline passes.

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"WaitNotANumber", Words({"--wait", "soon", "stats"}), "stats", "not: soon"},
         UsageCase{"WaitNan", Words({"--wait", "nan", "stats"}), "stats", "not: nan"},
         UsageCase{"BinWithoutHost", Words({"--bin", "A", "stats"}), "stats", "--bin needs --host"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TrelhostVersion, ComesFromTheProjectVersionOnTrelhostAndEachService) {
     const TrelhostOutcome o = Trelhost({QStringLiteral("--version")});
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TrelhostProjects,
                          ::testing::Values(ProjectCase{"Missing", "does not exist"},
                                            ProjectCase{"NotAFolder", "is not a folder"},
                                            ProjectCase{"Unreadable", "cannot be read"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct XmlCase {
     const char* name;
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "its root element is Request, not the expected ZentSearchMessage"},
                       XmlCase{"NoMessageId", "<ZentSearchMessage Action=\"GetStats\"/>",
                               "its ZentSearchMessage element has no MessageID"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A sparse file: its size is checked before anything is read.
 TEST_F(TrelhostCases, AnXmlDocumentBeyondTheFrameLimitIsRefusedWithTheLimit) {

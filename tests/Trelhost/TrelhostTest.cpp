@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--kind"), QStringLiteral("4"), QStringLiteral("stats")},
                     1,
                     "the factory made no client of kind 4 (0x80000003)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Trelhost, AFailureAsJsonCarriesTheCode) {
     const Outcome o = Trelhost({QStringLiteral("--json"), QStringLiteral("--kind"),

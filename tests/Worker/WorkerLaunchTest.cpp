@@ -107,7 +107,7 @@ TEST_P(WorkerCommandLine, IsBuiltInTheServiceOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkerCommandLine, ::testing::ValuesIn(CommandLineCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using WorkerLaunch = WorkerFixture;
 

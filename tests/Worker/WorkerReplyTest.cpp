@@ -117,7 +117,7 @@ TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- replies that cannot be read -------------------------------------------------------------
 

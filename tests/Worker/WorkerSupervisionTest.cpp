@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Timing, WorkerDrop,
                          ::testing::Values(DropCase{"EarlyDropWaitsTheLongDelay", kNever, 50,
                                                     kNever},
                                            DropCase{"LateDropWaitsTheShortDelay", 0, kNever, 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WorkerSupervision, AServiceThatEndsIsStartedAgainAndSetUpAgain) {
     StartClient(kIndexerBin, DropScript());

@@ -4,10 +4,10 @@
 
 namespace TrelImpl {
 
-ClientMessage::ClientMessage(Trel::ISearchFuture* future, const char* bytes, uint32_t length)
-    : future(future), data(bytes, static_cast<int>(length)) {}
+ClientMessage::ClientMessage(Trel::ISearchFuture* request, const char* bytes, uint32_t length)
+    : future(request), data(bytes, static_cast<int>(length)) {}
 
-ClientMessage::ClientMessage(Trel::ISearchFuture* future, QByteArray document)
-    : future(future), data(std::move(document)) {}
+ClientMessage::ClientMessage(Trel::ISearchFuture* request, QByteArray document)
+    : future(request), data(std::move(document)) {}
 
 } // namespace TrelImpl

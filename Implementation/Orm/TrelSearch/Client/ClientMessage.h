@@ -13,9 +13,9 @@ namespace TrelImpl {
 // complete request document (copies share the bytes).
 class ClientMessage {
 public:
-    ClientMessage(Trel::ISearchFuture* future, const char* bytes, uint32_t length);
+    ClientMessage(Trel::ISearchFuture* request, const char* bytes, uint32_t length);
     // Takes a document that is already built, without copying its bytes.
-    ClientMessage(Trel::ISearchFuture* future, QByteArray document);
+    ClientMessage(Trel::ISearchFuture* request, QByteArray document);
 
     QelRef<Trel::ISearchFuture> future;
     QByteArray data;
