@@ -258,8 +258,8 @@ TEST_F(SearchClientTest, ArgumentChecksCreateNothing) {
         {"SendXML empty MessageID",
          client->SendXML("<ZentSearchMessage MessageID=\"\"/>", 33, f.put())},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.result, kQelInvalidArgument) << c.name;
+    for (const Case& check : cases) {
+        EXPECT_EQ(check.result, kQelInvalidArgument) << check.name;
     }
     EXPECT_FALSE(f);
     EXPECT_EQ(GetObjectCount(), withList);

@@ -65,6 +65,6 @@ TEST_P(ReplyReaderTest, ReadsLikeAFreshReaderOfTheWholeDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ReplyReaderTest, ::testing::ValuesIn(kDocuments),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_P(ReplyFramerTest, CutsTheStreamIntoItsFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplyFramerTest, ::testing::ValuesIn(FramerCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ReplyFramer, HoldsOnlyTheFrameItGathers) {
     ReplyFramer framer;

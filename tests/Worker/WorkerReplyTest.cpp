@@ -307,7 +307,7 @@ TEST_P(UnreadableReply, EndsTheRequestWithAClearErrorOrCompletesAWholeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableReply, ::testing::ValuesIn(UnreadableCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using WorkerCancel = WorkerFixture;
 
