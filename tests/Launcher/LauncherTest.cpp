@@ -1,5 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Platform/TrelAppLauncher.h"
+#include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 
 #include <QCoreApplication>
@@ -13,13 +14,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 
 using namespace TrelImpl;
+using TrelTest::ProcessAlive;
 using TrelTest::ServiceRecord;
 
 namespace {
@@ -48,10 +47,6 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadline
 
 QString TempPath(const QString& name) {
     return QDir::tempPath() + QLatin1Char('/') + name;
-}
-
-bool ProcessAlive(qint64 pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 qint64 RecordedPid(const QString& recordPath) {

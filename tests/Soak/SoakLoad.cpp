@@ -13,6 +13,7 @@
 #include "Qel/QelModule.h"
 #include "StandIns/Host/CQelHostString.h"
 #include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Soak/ProcessMemory.h"
 #include "tests/Support/ServiceScript.h"
 
 #include <QDeadlineTimer>
@@ -24,8 +25,6 @@
 #include <QThread>
 #include <QXmlStreamWriter>
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <deque>
 #include <mutex>
@@ -135,25 +134,6 @@ QList<QByteArray> TakeReplies(Trel::ISearchFuture* future) {
         replies.append(QelHostStringText(reply.get()));
     }
     return replies;
-}
-
-long StatusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(field)) {
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
-
-// Bytes the process's allocator has handed out and not taken back.
-long HeapInUseKiB() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -412,7 +392,7 @@ SoakLoad::Figures SoakLoad::Run() {
     EXPECT_TRUE(WaitUntil([this] { return QelCanUnloadNow(m_Host.get()) == kQelOk; }, kDeadlineMs))
         << GetObjectCount() << " components alive";
     m_Host.reset();
-    figures.peakRssKiB = StatusKiB("VmHWM:");
+    figures.peakRssKiB = PeakResidentKiB();
     figures.heapAfterKiB = HeapInUseKiB();
     return figures;
 }

@@ -1,0 +1,17 @@
+#include "tests/Support/ProcessControl.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace TrelTest {
+
+bool ProcessAlive(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
+bool EndProcess(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+} // namespace TrelTest
