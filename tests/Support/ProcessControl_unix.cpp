@@ -1,5 +1,7 @@
 #include "tests/Support/ProcessControl.h"
 
+#include <QProcess>
+
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
@@ -12,6 +14,20 @@ bool ProcessAlive(qint64 pid) {
 
 bool EndProcess(qint64 pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+void PrepareForTerminateRequests(QProcess&) {}
+
+bool CanRequestTerminate() {
+    return true;
+}
+
+bool RequestTerminate(QProcess& process) {
+    if (process.state() != QProcess::Running) {
+        return false;
+    }
+    process.terminate();
+    return true;
 }
 
 } // namespace TrelTest

@@ -1,5 +1,7 @@
 #include "tests/Support/ProcessControl.h"
 
+#include <QProcess>
+
 #include <windows.h>
 
 namespace TrelTest {
@@ -38,6 +40,23 @@ bool ProcessAlive(qint64 pid) {
 bool EndProcess(qint64 pid) {
     const ProcessHandle process(pid, PROCESS_TERMINATE);
     return process.get() && TerminateProcess(process.get(), kEndedExitCode);
+}
+
+void PrepareForTerminateRequests(QProcess& process) {
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= CREATE_NEW_PROCESS_GROUP;
+    });
+}
+
+// A console event reaches only processes that share the sender's console.
+bool CanRequestTerminate() {
+    return GetConsoleWindow() != nullptr;
+}
+
+bool RequestTerminate(QProcess& process) {
+    const qint64 pid = process.processId();
+    return process.state() == QProcess::Running && pid > 0 &&
+           GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(pid));
 }
 
 } // namespace TrelTest
