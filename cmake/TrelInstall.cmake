@@ -47,9 +47,8 @@ install(TARGETS trelhost
     EXPORT TrelSearchClientTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(WIN32)
-    # A DLL is found beside the program, so Qt's come along.
-    install(FILES $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network>
-        DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # A DLL is found beside the program, so Qt's and the compiler's runtime come along.
+    install(FILES ${TREL_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The headers a host compiles against, under the paths the code includes them by: the

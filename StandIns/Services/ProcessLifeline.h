@@ -3,31 +3,37 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+#include <memory>
 
 namespace TrelService {
 
 // Tells when the service must end: its standard input reached end-of-file (the host that
-// started it, which holds the pipe, is gone) or it was asked to terminate (SIGTERM, SIGINT).
+// started it, which holds the pipe, is gone) or it was asked to terminate (SIGTERM or SIGINT
+// on Unix; a console control event on Windows).
+//
+// What is watched, and how, is the system's own: ProcessLifeline_unix.cpp and
+// ProcessLifeline_win.cpp, one of which the build picks.
+//
+// Threads: made, used and deleted on the main thread; ended() is emitted there.
 class ProcessLifeline : public QObject {
     Q_OBJECT
 public:
     explicit ProcessLifeline(QObject* parent = nullptr);
     ~ProcessLifeline() override;
 
-    // False when the signal pipe cannot be made.
+    // False when what it needs to watch cannot be set up (signal pipe, input reader).
     bool Watch(QString* problem);
 
 Q_SIGNALS:
     void ended();
 
 private:
-    void ReadInput();
-    void ReadSignal();
+    class Watchers;
+
+    // Emits ended() the first time only.
     void End();
 
-    QSocketNotifier* m_Input = nullptr;
-    QSocketNotifier* m_Signal = nullptr;
+    std::unique_ptr<Watchers> m_Watchers;
     bool m_Ended = false;
 };
 

@@ -5,11 +5,9 @@
 #include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "tests/Support/ProcessControl.h"
 
 #include <mutex>
-
-#include <signal.h>
-
 #include <thread>
 
 using namespace TrelTest;
@@ -119,7 +117,7 @@ TEST_F(ConcurrentFaults, TheEndOfAStandbyServiceLeavesAHealthyConnectionAlone) {
     QelRef<Trel::ISearchFuture> slow = SendXml(second, kHeldLong, "Slow");
     ASSERT_TRUE(WaitForFrame(first, kHeldLong)) << "the request is with the serving service";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(standby), SIGTERM), 0);
+    ASSERT_TRUE(EndProcess(standby));
     EXPECT_EQ(Outcome(slow.get()), kQelOk) << ErrorText(slow.get()).constData();
     EXPECT_TRUE(WaitForRelaunch(second, standby)) << "the standby is started again";
     QelRef<Trel::ISearchFuture> after = GetStats(second);

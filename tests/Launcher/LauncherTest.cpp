@@ -1,5 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Platform/TrelAppLauncher.h"
+#include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Support/WaitUntil.h"
 
@@ -13,10 +14,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <memory>
-#include <sys/types.h>
 
 using namespace TrelImpl;
+using TrelTest::ProcessAlive;
 using TrelTest::ServiceRecord;
 using TrelTest::WaitUntil;
 
@@ -26,10 +28,6 @@ constexpr int kDeadlineMs = 20000;
 
 QString TempPath(const QString& name) {
     return QDir::tempPath() + QLatin1Char('/') + name;
-}
-
-bool ProcessAlive(qint64 pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 qint64 RecordedPid(const QString& recordPath) {

@@ -1,11 +1,11 @@
 #include "tests/Services/FrameClient.h"
 #include "tests/Services/QtPrinters.h"
 #include "tests/Services/ServiceProcess.h"
+#include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST_P(ServiceKindTest, ServesItsNameUntilItsInputEnds) {
     ASSERT_TRUE(service.CloseInputAndWait());
     EXPECT_EQ(service.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.Process().exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(ServiceProcess::NameInUse(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ServiceKindTest,
@@ -64,13 +64,16 @@ bool ConnectWithin(FrameClient& client, const QString& path, int timeoutMs) {
 }
 
 TEST(ServiceLife, EndsCleanlyWhenTerminated) {
+    if (!TrelTest::CanRequestTerminate()) {
+        GTEST_SKIP() << "console control events need a console shared with the service";
+    }
     ServiceProcess service(QStringLiteral("ZentBinIndexer"));
     ASSERT_TRUE(service.Start());
-    service.Process().terminate();
+    ASSERT_TRUE(TrelTest::RequestTerminate(service.Process()));
     ASSERT_TRUE(service.Process().waitForFinished(ServiceProcess::kTimeoutMs));
     EXPECT_EQ(service.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.Process().exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(service.ServerPath(QStringLiteral("localbin"))));
+    EXPECT_FALSE(ServiceProcess::NameInUse(service.ServerPath(QStringLiteral("localbin"))));
 }
 
 TEST(ServiceLife, StandbyTakesOverWithoutTouchingTheServingInstance) {
@@ -103,7 +106,9 @@ TEST(ServiceLife, TakesOverTheNameOfAKilledInstance) {
     killed.Process().kill();
     ASSERT_TRUE(killed.Process().waitForFinished(ServiceProcess::kTimeoutMs));
     const QString path = killed.ServerPath(QStringLiteral("localsearch"));
-    ASSERT_TRUE(QFileInfo::exists(path)); // left behind
+    if (ServiceProcess::kNamesOutliveTheirServer) {
+        ASSERT_TRUE(ServiceProcess::NameInUse(path)); // left behind
+    }
 
     ServiceProcess next(QStringLiteral("ZentSearch"), killed.TempDir());
     ASSERT_TRUE(next.Start());

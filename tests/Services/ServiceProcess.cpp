@@ -1,9 +1,12 @@
 #include "tests/Services/ServiceProcess.h"
 
+#include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcessEnvironment>
 
 ServiceProcess::ServiceProcess(const QString& program, const QString& sharedTempDir)
@@ -27,9 +30,13 @@ ServiceProcess::~ServiceProcess() {
 
 bool ServiceProcess::Start(const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), m_TempDirPath);
+    // TMPDIR on Unix; TMP and TEMP on Windows, where the services keep their name locks.
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP"}) {
+        environment.insert(QString::fromLatin1(variable), m_TempDirPath);
+    }
     m_Process.setProcessEnvironment(environment);
     m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    TrelTest::PrepareForTerminateRequests(m_Process);
     m_Process.start(TrelTest::ServiceBinDir() + QLatin1Char('/') + m_Program, arguments);
     if (!m_Process.waitForStarted(kTimeoutMs)) {
         return false;
@@ -40,11 +47,28 @@ bool ServiceProcess::Start(const QStringList& arguments) {
             return false;
         }
     }
-    return m_Process.readLine() == "ready\n";
+    // Windows programs end their text lines with "\r\n".
+    return m_Process.readLine().trimmed() == "ready";
 }
 
+// A local server name is a socket file in TMPDIR on Unix and a named pipe on Windows, where
+// the name alone is the address.
 QString ServiceProcess::ServerPath(const QString& lastLabel) const {
+#if defined(_WIN32)
+    return QStringLiteral(TREL_SERVER_DOMAIN ".") + lastLabel;
+#else
     return m_TempDirPath + QStringLiteral("/" TREL_SERVER_DOMAIN ".") + lastLabel;
+#endif
+}
+
+bool ServiceProcess::NameInUse(const QString& serverPath) {
+#if defined(_WIN32)
+    QLocalSocket probe;
+    probe.connectToServer(serverPath);
+    return probe.waitForConnected(kProbeMs);
+#else
+    return QFileInfo::exists(serverPath);
+#endif
 }
 
 bool ServiceProcess::CloseInputAndWait() {

@@ -12,6 +12,12 @@
 class ServiceProcess {
 public:
     static constexpr int kTimeoutMs = 20000;
+#if defined(_WIN32)
+    static constexpr bool kPipeNames = true;
+#else
+    static constexpr bool kPipeNames = false;
+#endif
+    static constexpr int kProbeMs = 1000;
 
     // program: "ZentBinIndexer", "ZentPhoneticIndexer" or "ZentSearch".
     explicit ServiceProcess(const QString& program, const QString& sharedTempDir = {});
@@ -21,12 +27,22 @@ public:
 
     // Starts the service and waits for its "ready" line.
     bool Start(const QStringList& arguments = {});
-    // The full path of the local server the service serves, inside its TMPDIR.
+    // The address of the local server the service serves: a path inside its TMPDIR on Unix,
+    // the pipe's name on Windows.
     QString ServerPath(const QString& lastLabel) const;
-    QString TempDir() const { return m_TempDirPath; }
+    // Whether something still holds the name: the socket file on Unix (left behind by a
+    // killed server), a pipe that takes a connection on Windows (gone with its server).
+    static bool NameInUse(const QString& serverPath);
+    // Only a Unix socket file outlives the process that served it.
+    static constexpr bool kNamesOutliveTheirServer = !kPipeNames;
+    QString TempDir() const {
+        return m_TempDirPath;
+    }
     // Closes the service's standard input and waits for it to end.
     bool CloseInputAndWait();
-    QProcess& Process() { return m_Process; }
+    QProcess& Process() {
+        return m_Process;
+    }
 
 private:
     QString m_Program;

@@ -17,7 +17,7 @@ namespace TrelTest {
 // a time, at random moments, until Stop.
 //
 // The services are found as the children of this process that run one of the service programs,
-// which is what the plug-in's launcher starts.
+// which is what the plug-in's launcher starts (ServiceProcesses.h).
 class SoakChaos {
 public:
     struct Counts {
@@ -35,9 +35,6 @@ public:
     // Returns once the last fault is over (a frozen service runs again).
     void Stop();
     Counts Injected() const;
-
-    // Service processes that are children of this process.
-    static std::vector<int> ServicePids();
 
 private:
     void Run();

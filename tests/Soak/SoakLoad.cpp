@@ -15,6 +15,8 @@
 #include "Qel/QelModule.h"
 #include "StandIns/Host/CQelHostString.h"
 #include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Soak/ProcessMemory.h"
+#include "tests/Soak/ServiceProcesses.h"
 #include "tests/Support/ServiceScript.h"
 
 #include <QDeadlineTimer>
@@ -25,8 +27,6 @@
 #include <QJsonObject>
 #include <QThread>
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <deque>
 #include <mutex>
@@ -140,31 +140,6 @@ QList<QByteArray> TakeReplies(Trel::ISearchFuture* future) {
         replies.append(QelHostStringText(reply.get()));
     }
     return replies;
-}
-
-long StatusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(field)) {
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
-
-// Bytes the process's allocator has handed out and not taken back.
-long HeapInUseKiB() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
-}
-
-int EntriesIn(const char* folder) {
-    return static_cast<int>(QDir(QString::fromLatin1(folder))
-                                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-                                .size());
 }
 
 bool IsFaultText(const QByteArray& text) {
@@ -429,8 +404,8 @@ SoakLoad::Figures SoakLoad::Run() {
     WriteProject();
     WarmUp();
     figures.heapBeforeKiB = HeapInUseKiB();
-    const int threadsBefore = EntriesIn("/proc/self/task");
-    const int descriptorsBefore = EntriesIn("/proc/self/fd");
+    const int threadsBefore = ThreadsOfThisProcess();
+    const int descriptorsBefore = HandlesOfThisProcess();
     StartClients();
     LearnGolden();
     QElapsedTimer elapsed;
@@ -473,13 +448,13 @@ SoakLoad::Figures SoakLoad::Run() {
     EXPECT_TRUE(WaitUntil([this] { return QelCanUnloadNow(m_Host.get()) == kQelOk; }, kDeadlineMs))
         << GetObjectCount() << " components alive";
     m_Host.reset();
-    EXPECT_TRUE(WaitUntil([] { return SoakChaos::ServicePids().empty(); }, kDeadlineMs))
-        << SoakChaos::ServicePids().size() << " service processes left";
-    EXPECT_TRUE(WaitUntil([threadsBefore] { return EntriesIn("/proc/self/task") <= threadsBefore; },
+    EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kDeadlineMs))
+        << ChildServicePids().size() << " service processes left";
+    EXPECT_TRUE(WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; },
                           kDeadlineMs))
-        << EntriesIn("/proc/self/task") - threadsBefore << " threads left";
-    EXPECT_LE(EntriesIn("/proc/self/fd"), descriptorsBefore) << "descriptors left";
-    figures.peakRssKiB = StatusKiB("VmHWM:");
+        << ThreadsOfThisProcess() - threadsBefore << " threads left";
+    EXPECT_LE(HandlesOfThisProcess(), descriptorsBefore) << "descriptors left";
+    figures.peakRssKiB = PeakResidentKiB();
     figures.heapAfterKiB = HeapInUseKiB();
     return figures;
 }
@@ -537,7 +512,7 @@ void SoakLoad::WarmUp() {
     ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
     ASSERT_EQ(stop->WaitFor(kDeadlineMs), kQelOk);
     client.reset();
-    EXPECT_TRUE(WaitUntil([] { return SoakChaos::ServicePids().empty(); }, kDeadlineMs));
+    EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kDeadlineMs));
 }
 
 // Clients of the three kinds in turn; clients of one kind share the service that serves the

@@ -6,14 +6,18 @@
 #include <cstdlib>
 
 // Every test process gets a private temporary folder: local socket names resolve inside TMPDIR,
-// so tests running in parallel never see each other's services.
+// so tests running in parallel never see each other's services. (Windows pipe names do not:
+// tests/CMakeLists.txt makes the tests that use them take turns there.)
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/trel-test-XXXXXX"));
     if (!scratch.isValid()) {
         return 2;
     }
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    // TMPDIR is Unix's temporary folder; TMP and TEMP are Windows's.
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP"}) {
+        qputenv(variable, QFile::encodeName(scratch.path()));
+    }
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchThreadReaper.h"
 
+#include "Implementation/Orm/TrelSearch/Client/ModulePin.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -115,7 +117,13 @@ private:
     bool m_Done = false;             // the loop has ended; guarded by m_Mutex
 };
 
+// Where the module cannot wait for threads as it unloads, it stays loaded once it has started
+// any, and the reaper lives as long as the process: the system ends its threads at exit.
 Reaper& TheReaper() {
+    static Reaper* const pinned = PinModuleForThreads() ? new Reaper : nullptr;
+    if (pinned) {
+        return *pinned;
+    }
     static Reaper reaper;
     return reaper;
 }

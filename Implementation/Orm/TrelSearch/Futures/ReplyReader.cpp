@@ -2,6 +2,8 @@
 
 #include "Platform/TrelSearchSupport.h"
 
+#include <QThreadStorage>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -16,16 +18,28 @@ constexpr int kWholeReplyBytes = 16 * 1024;
 // Readers in use at once on one thread: the worker's envelope reader and a future's.
 constexpr size_t kSpareReaders = 4;
 
-// Readers of this thread that no ReplyReader holds. Each thread has its own, so no lock; they
-// are freed when the thread ends.
-thread_local std::vector<std::unique_ptr<QXmlStreamReader>> t_SpareReaders;
+using SpareReaders = std::vector<std::unique_ptr<QXmlStreamReader>>;
+
+// Readers of this thread that no ReplyReader holds. Each thread has its own, so no lock. Qt
+// frees them when the thread ends, and the main thread's with Qt itself: a C++ thread_local
+// would free the main thread's at process exit after Qt's own teardown (on Windows, from the
+// C++ runtime's DLL detach), and destroying a Qt object then hangs the exit.
+QThreadStorage<SpareReaders*> g_SpareReaders;
+
+SpareReaders& ThisThreadsSpareReaders() {
+    if (!g_SpareReaders.hasLocalData()) {
+        g_SpareReaders.setLocalData(new SpareReaders);
+    }
+    return *g_SpareReaders.localData();
+}
 
 std::unique_ptr<QXmlStreamReader> BorrowReader() {
-    if (t_SpareReaders.empty()) {
+    SpareReaders& spare = ThisThreadsSpareReaders();
+    if (spare.empty()) {
         return std::make_unique<QXmlStreamReader>();
     }
-    std::unique_ptr<QXmlStreamReader> reader = std::move(t_SpareReaders.back());
-    t_SpareReaders.pop_back();
+    std::unique_ptr<QXmlStreamReader> reader = std::move(spare.back());
+    spare.pop_back();
     return reader;
 }
 
@@ -104,8 +118,9 @@ ReplyReader::~ReplyReader() {
     // Cleared before it is kept: a reused reader starts as a new one would, holding no device
     // and no bytes of this reply.
     m_Reader->clear();
-    if (t_SpareReaders.size() < kSpareReaders) {
-        t_SpareReaders.push_back(std::move(m_Reader));
+    SpareReaders& spare = ThisThreadsSpareReaders();
+    if (spare.size() < kSpareReaders) {
+        spare.push_back(std::move(m_Reader));
     }
 }
 
