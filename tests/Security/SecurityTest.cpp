@@ -13,6 +13,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace TrelTest;
 using TrelImpl::kIndexerBin;
