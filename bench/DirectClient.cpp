@@ -1,5 +1,6 @@
 #include "bench/DirectClient.h"
 
+#include <QBuffer>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <QObject>
@@ -7,6 +8,8 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -26,6 +29,25 @@ const QString kReceived = QStringLiteral("MessageReceived");
 const QString kBin = QStringLiteral("Bin");
 const QString kNumAudio = QStringLiteral("NumAudio");
 const QString kNumIndexed = QStringLiteral("NumIndexed");
+
+// The declaration every reply starts with. A careful host reads UTF-8 replies without it, as
+// the plug-in does: reading it makes the reader look its codec up by name, under the lock of
+// Qt's codec registry that all threads of the process share.
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr int kDeclarationBytes = sizeof kDeclaration - 1;
+
+int DeclarationBytes(const char* document, int length) {
+    return length > kDeclarationBytes && std::memcmp(document, kDeclaration, kDeclarationBytes) == 0
+               ? kDeclarationBytes
+               : 0;
+}
+
+// One writer per thread, as a careful host keeps it: making one per document looks up its codec
+// under the same process-wide lock. A writer whose document was closed is as good as new.
+struct ThreadWriter {
+    QBuffer buffer;
+    QXmlStreamWriter writer{&buffer};
+};
 
 void AppendHeader(QByteArray& out, int32_t id, int32_t length) {
     char header[kHeaderBytes];
@@ -109,13 +131,18 @@ std::shared_ptr<DirectRequest> DirectClient::GetStats() {
 }
 
 QByteArray DirectClient::StatsDocument(int32_t id) const {
+    thread_local ThreadWriter t_Writer;
     QByteArray document;
-    QXmlStreamWriter writer(&document);
+    t_Writer.buffer.setBuffer(&document);
+    t_Writer.buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter& writer = t_Writer.writer;
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("ZentSearchMessage"));
     writer.writeAttribute(QStringLiteral("MessageID"), QString::number(id));
     writer.writeAttribute(QStringLiteral("Action"), QStringLiteral("GetStats"));
     writer.writeEndElement();
+    t_Writer.buffer.close();
+    t_Writer.buffer.setBuffer(nullptr);
     return document;
 }
 
@@ -184,7 +211,8 @@ bool DirectClient::ReadReply(int32_t id, const char* document, int length, Direc
     // One reader for the connection, cleared for each reply, as a host that reads many small
     // replies keeps it; addData copies the bytes, so the input buffer may move on.
     m_Reader.clear();
-    m_Reader.addData(QByteArray::fromRawData(document, length));
+    const int skipped = DeclarationBytes(document, length);
+    m_Reader.addData(QByteArray::fromRawData(document + skipped, length - skipped));
     if (!SkipTo(m_Reader, kReply)) {
         return false;
     }
