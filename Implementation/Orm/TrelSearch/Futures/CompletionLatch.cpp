@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 namespace TrelImpl {
 
@@ -18,14 +19,20 @@ struct WaitPlace {
     std::condition_variable woken;
 };
 
+struct WaitPlaces {
+    WaitPlace place[kWaitPlaces];
+};
+
 WaitPlace& WaitPlaceOf(const void* latch) {
     // Never destroyed: a worker thread may still complete a future while the process runs its
-    // static destructors at exit.
-    static WaitPlace* const places = new WaitPlace[kWaitPlaces];
+    // static destructors at exit. Built in static storage rather than on the heap, so a module
+    // that is unloaded leaves no allocation behind that nothing points to any more.
+    alignas(WaitPlaces) static unsigned char storage[sizeof(WaitPlaces)];
+    static WaitPlaces* const places = new (storage) WaitPlaces;
     // Fibonacci hashing spreads objects that the allocator places at regular distances.
     const uint64_t hash =
         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(latch)) * UINT64_C(0x9E3779B97F4A7C15);
-    return places[(hash >> 32) % kWaitPlaces];
+    return places->place[(hash >> 32) % kWaitPlaces];
 }
 
 } // namespace

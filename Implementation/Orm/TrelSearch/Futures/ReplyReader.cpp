@@ -20,17 +20,34 @@ constexpr size_t kSpareReaders = 4;
 
 using SpareReaders = std::vector<std::unique_ptr<QXmlStreamReader>>;
 
-// Readers of this thread that no ReplyReader holds. Each thread has its own, so no lock. Qt
+// Readers of each thread that no ReplyReader holds. Each thread has its own, so no lock. Qt
 // frees them when the thread ends, and the main thread's with Qt itself: a C++ thread_local
 // would free the main thread's at process exit after Qt's own teardown (on Windows, from the
-// C++ runtime's DLL detach), and destroying a Qt object then hangs the exit.
-QThreadStorage<SpareReaders*> g_SpareReaders;
+// C++ runtime's DLL detach), and destroying a Qt object then hangs the exit. When the module is
+// unloaded first, the unloading thread's readers go with it, as Qt frees nothing of a
+// QThreadStorage that is gone.
+class SpareReaderStore {
+public:
+    SpareReaderStore() = default;
+    SpareReaderStore(const SpareReaderStore&) = delete;
+    SpareReaderStore& operator=(const SpareReaderStore&) = delete;
+    ~SpareReaderStore() { m_Storage.setLocalData(nullptr); }
+
+    SpareReaders& Local() {
+        if (!m_Storage.hasLocalData()) {
+            m_Storage.setLocalData(new SpareReaders);
+        }
+        return *m_Storage.localData();
+    }
+
+private:
+    QThreadStorage<SpareReaders*> m_Storage;
+};
+
+SpareReaderStore g_SpareReaders;
 
 SpareReaders& ThisThreadsSpareReaders() {
-    if (!g_SpareReaders.hasLocalData()) {
-        g_SpareReaders.setLocalData(new SpareReaders);
-    }
-    return *g_SpareReaders.localData();
+    return g_SpareReaders.Local();
 }
 
 std::unique_ptr<QXmlStreamReader> BorrowReader() {
