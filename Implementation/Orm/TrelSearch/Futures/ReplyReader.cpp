@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 namespace TrelImpl {
 
@@ -13,20 +12,15 @@ namespace {
 
 // Up to this size a reply is decoded whole; beyond it, through a QBuffer in pieces.
 constexpr int kWholeReplyBytes = 16 * 1024;
-// Readers in use at once on one thread: the worker's envelope reader and a future's.
-constexpr size_t kSpareReaders = 4;
-
-// Readers of this thread that no ReplyReader holds. Each thread has its own, so no lock; they
-// are freed when the thread ends.
-thread_local std::vector<std::unique_ptr<QXmlStreamReader>> t_SpareReaders;
+// The reader of this thread that no ReplyReader holds. Each thread has its own, so no lock; it
+// is freed when the thread ends. One pass per reply needs no more than one.
+thread_local std::unique_ptr<QXmlStreamReader> t_SpareReader;
 
 std::unique_ptr<QXmlStreamReader> BorrowReader() {
-    if (t_SpareReaders.empty()) {
+    if (!t_SpareReader) {
         return std::make_unique<QXmlStreamReader>();
     }
-    std::unique_ptr<QXmlStreamReader> reader = std::move(t_SpareReaders.back());
-    t_SpareReaders.pop_back();
-    return reader;
+    return std::move(t_SpareReader);
 }
 
 // The declaration the services (and QXmlStreamWriter) put first. The reader reads UTF-8 when
@@ -80,7 +74,8 @@ int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
 
 } // namespace
 
-ReplyReader::ReplyReader(const char* xml, uint32_t length) : m_Reader(BorrowReader()) {
+ReplyReader::ReplyReader(const char* xml, uint32_t length)
+    : m_Document(xml), m_DocumentLength(length), m_Reader(BorrowReader()) {
     const int bounded = BoundedLength(xml, length);
     m_NulOffset = NulOffsetBeforeContent(xml, length, bounded);
     // Only a reply decoded whole is read without its declaration. A large one, read from a
@@ -104,8 +99,8 @@ ReplyReader::~ReplyReader() {
     // Cleared before it is kept: a reused reader starts as a new one would, holding no device
     // and no bytes of this reply.
     m_Reader->clear();
-    if (t_SpareReaders.size() < kSpareReaders) {
-        t_SpareReaders.push_back(std::move(m_Reader));
+    if (!t_SpareReader) {
+        t_SpareReader = std::move(m_Reader);
     }
 }
 
@@ -140,6 +135,26 @@ bool ReplyReader::NextResult() {
            SkipToElement(QStringLiteral("Result"), *m_Reader);
 }
 
+bool ReplyReader::EnterEnvelope(bool* isDocumentElement) {
+    *isDocumentElement = false;
+    // As SkipToElement reads, stopping at the first start element to see which it is.
+    for (;;) {
+        const QXmlStreamReader::TokenType token = m_Reader->readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            break;
+        }
+        if (token == QXmlStreamReader::EndDocument || token == QXmlStreamReader::Invalid ||
+            m_Reader->hasError()) {
+            return false;
+        }
+    }
+    if (m_Reader->name() == QLatin1String("ZentSearchReply")) {
+        *isDocumentElement = true;
+        return true;
+    }
+    return SkipToElement(QStringLiteral("ZentSearchReply"), *m_Reader);
+}
+
 ReplyAction ReplyReader::Action() const {
     const QXmlStreamAttributes attributes = m_Reader->attributes();
     const QStringRef action = attributes.value(QLatin1String("Action"));
@@ -154,6 +169,9 @@ ReplyAction ReplyReader::Action() const {
     }
     if (action == QLatin1String("ActionPartialResult")) {
         return ReplyAction::PartialResult;
+    }
+    if (action == QLatin1String("MessageReceived")) {
+        return ReplyAction::MessageReceived;
     }
     return ReplyAction::Other;
 }
