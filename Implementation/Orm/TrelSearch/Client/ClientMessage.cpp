@@ -4,9 +4,6 @@
 
 namespace TrelImpl {
 
-ClientMessage::ClientMessage(Trel::ISearchFuture* future, const char* bytes, uint32_t length)
-    : future(future), data(bytes, static_cast<int>(length)) {}
-
 ClientMessage::ClientMessage(Trel::ISearchFuture* future, QByteArray document)
     : future(future), data(std::move(document)) {}
 

@@ -13,7 +13,6 @@ namespace TrelImpl {
 // complete request document (copies share the bytes).
 class ClientMessage {
 public:
-    ClientMessage(Trel::ISearchFuture* future, const char* bytes, uint32_t length);
     // Takes a document that is already built, without copying its bytes.
     ClientMessage(Trel::ISearchFuture* future, QByteArray document);
 
