@@ -53,45 +53,59 @@ void ReplyDispatcher::Dispatch(int32_t requestId, const QByteArray& document) {
     }
 }
 
-void ReplyDispatcher::Deliver(ReplyReader& reply, Trel::ISearchFutureCompletor* completor,
-                              int32_t requestId) {
-    QXmlStreamReader& reader = reply.Xml();
-    // A reply without the envelope is not for us to act on, unless it cannot be read at all.
-    bool envelopeIsRoot = false;
-    if (!reply.EnterEnvelope(&envelopeIsRoot)) {
-        CloseIfUnreadable(reply, completor, requestId);
-        return;
+ReplyDispatcher::Envelope ReplyDispatcher::ReadEnvelope(ReplyReader& reply, int32_t requestId) {
+    Envelope envelope;
+    if (!reply.EnterEnvelope(&envelope.isRoot)) {
+        return envelope;
     }
+    QXmlStreamReader& reader = reply.Xml();
     {
         const QXmlStreamAttributes attributes = reader.attributes();
         const QStringRef idText = attributes.value(QLatin1String("MessageID"));
         if (idText.isEmpty()) {
-            CloseIfUnreadable(reply, completor, requestId);
-            return;
+            return envelope;
         }
         if (!SameRequestId(idText, static_cast<uint32_t>(requestId))) {
-            qWarning().noquote().nospace()
-                << kRequiredIdMismatchText << idText << kRequiredIdMismatchStream
-                << static_cast<uint32_t>(requestId);
-            return;
+            envelope.status = Envelope::Status::OtherRequest;
+            envelope.messageId = idText.toString();
+            return envelope;
         }
     }
     if (!SkipToElement(kResultElement, reader)) {
+        return envelope;
+    }
+    envelope.action = reply.Action();
+    if (envelope.action != ReplyAction::Missing) {
+        envelope.status = Envelope::Status::Read;
+    }
+    return envelope;
+}
+
+void ReplyDispatcher::Deliver(ReplyReader& reply, Trel::ISearchFutureCompletor* completor,
+                              int32_t requestId) {
+    const Envelope envelope = ReadEnvelope(reply, requestId);
+    // A reply without the envelope is not for us to act on, unless it cannot be read at all.
+    if (envelope.status == Envelope::Status::Unusable) {
         CloseIfUnreadable(reply, completor, requestId);
         return;
     }
-    const ReplyAction action = reply.Action();
+    if (envelope.status == Envelope::Status::OtherRequest) {
+        qWarning().noquote().nospace()
+            << kRequiredIdMismatchText << envelope.messageId << kRequiredIdMismatchStream
+            << static_cast<uint32_t>(requestId);
+        return;
+    }
+    const ReplyAction action = envelope.action;
     bool refused = false;
     switch (action) {
-    case ReplyAction::Missing:
-        CloseIfUnreadable(reply, completor, requestId);
+    case ReplyAction::Missing: // not reached: an envelope without an action is unusable
         return;
     case ReplyAction::Error:
         StoreErrorReply(reply, completor);
         break;
     case ReplyAction::Completed:
     case ReplyAction::PartialResult:
-        refused = HandOverResult(reply, action, envelopeIsRoot, completor);
+        refused = HandOverResult(reply, action, envelope.isRoot, completor);
         break;
     case ReplyAction::MessageReceived:
     case ReplyAction::Other:

@@ -27,6 +27,23 @@ class PendingRequests;
 // Threads: the worker thread only. It touches no socket: a cancel goes out through `writeNow`.
 class ReplyDispatcher {
 public:
+    // What the envelope of one reply says, read in the pass that the payload reader continues.
+    struct Envelope {
+        enum class Status {
+            Unusable,     // no "ZentSearchReply", no "MessageID", no "Result" or no "Action"
+            OtherRequest, // its "MessageID" names another request than the frame
+            Read,         // `reply` stands on the "Result" element
+        };
+        Status status = Status::Unusable;
+        ReplyAction action = ReplyAction::Missing;
+        // The envelope is the document element: nothing before it was passed over.
+        bool isRoot = false;
+        QString messageId; // the "MessageID" text, for the warning about another request
+    };
+
+    // Reads the envelope of the reply for frame `requestId` and leaves the reader where it ends.
+    static Envelope ReadEnvelope(ReplyReader& reply, int32_t requestId);
+
     // Writes a message at once, ahead of anything queued; false when it could not.
     using WriteNow = std::function<bool(ClientMessage&)>;
 
