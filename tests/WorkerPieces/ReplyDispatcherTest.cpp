@@ -248,10 +248,11 @@ TEST_P(ReplyDispatcherTable, DecidesTheOutcomeOnce) {
     const Case& c = GetParam();
     PendingRequests requests(nullptr, 1 << 20);
     std::vector<QByteArray> written;
-    ReplyDispatcher dispatcher(requests, TrelImpl::kIndexerBin, [&](ClientMessage& message) {
+    ReplyDispatcher dispatcher(requests, [&](ClientMessage& message) {
         written.push_back(message.data);
         return true;
     });
+    dispatcher.SetIndexerKind(TrelImpl::kIndexerBin);
     QelRef<Trel::ISearchFuture> future = NewFutureWithId(kId, CreatorOf(c.kind));
     ASSERT_TRUE(requests.Enqueue(ClientMessage(future.get(), QByteArray("<request/>")), false));
     if (c.cancelled) {
@@ -283,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyDispatcherTable, ::testing::ValuesIn(kCas
 TEST(ReplyDispatcher, RepliesForNoPendingRequestAreDropped) {
     PendingRequests requests(nullptr, 1 << 20);
     int writes = 0;
-    ReplyDispatcher dispatcher(requests, TrelImpl::kIndexerSearch, [&](ClientMessage&) {
+    ReplyDispatcher dispatcher(requests, [&](ClientMessage&) {
         ++writes;
         return true;
     });

@@ -33,8 +33,8 @@ bool SameRequestId(const QStringRef& text, uint32_t requestId) {
 
 } // namespace
 
-ReplyDispatcher::ReplyDispatcher(PendingRequests& requests, int32_t indexerKind, WriteNow writeNow)
-    : m_Requests(requests), m_IndexerKind(indexerKind), m_WriteNow(std::move(writeNow)) {}
+ReplyDispatcher::ReplyDispatcher(PendingRequests& requests, WriteNow writeNow)
+    : m_Requests(requests), m_WriteNow(std::move(writeNow)) {}
 
 void ReplyDispatcher::Dispatch(int32_t requestId, const QByteArray& document) {
     const QelRef<Trel::ISearchFutureCompletor> completor = m_Requests.Find(requestId);

@@ -47,7 +47,9 @@ public:
     // Writes a message at once, ahead of anything queued; false when it could not.
     using WriteNow = std::function<bool(ClientMessage&)>;
 
-    ReplyDispatcher(PendingRequests& requests, int32_t indexerKind, WriteNow writeNow);
+    ReplyDispatcher(PendingRequests& requests, WriteNow writeNow);
+    // The client's indexer kind, for the envelope of a cancel; set before the first reply.
+    void SetIndexerKind(int32_t kind) { m_IndexerKind = kind; }
 
     // One whole frame: its id and its document.
     void Dispatch(int32_t requestId, const QByteArray& document);
@@ -71,7 +73,7 @@ private:
                         Trel::ISearchFutureCompletor* completor, int32_t requestId);
 
     PendingRequests& m_Requests;
-    const int32_t m_IndexerKind;
+    int32_t m_IndexerKind = 0;
     const WriteNow m_WriteNow;
 };
 

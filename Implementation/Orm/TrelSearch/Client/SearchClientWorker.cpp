@@ -73,12 +73,12 @@ QelRef<Trel::ISearchFutureCompletor> InitCompletorOf(Trel::ISearchFuture* initFu
 
 SearchClientWorker::SearchClientWorker(std::shared_ptr<SearchClientLink> link,
                                        Trel::ISearchFuture* initFuture, QObject* parent)
-    : QObject(parent), m_Link(std::move(link)), m_IndexerKind(m_Link->GetIndexerKind()),
+    : QObject(parent), m_Link(std::move(link)),
       m_Requests(initFuture, GetSearchClientTimings().maxWaitingBytes),
       m_Supervisor({[this] { slotConnectToServer(); }, [this] { RelaunchNow(); },
                     [this] { slotCheckSocket(); }, [this] { GiveUpWaitingForStarts(); }}),
-      m_Dispatcher(m_Requests, m_IndexerKind,
-                   [this](ClientMessage& message) { return ProcessMessage(message); }) {}
+      m_Dispatcher(m_Requests, [this](ClientMessage& message) { return ProcessMessage(message); }) {
+}
 
 SearchClientWorker::~SearchClientWorker() {
     delete m_Socket;
@@ -109,6 +109,10 @@ void SearchClientWorker::SetCredentials(const QString& user, const QString& pass
 // --- thread start and end ---------------------------------------------------------------------
 
 void SearchClientWorker::threadStarted() {
+    // Read once, here rather than in the constructor: the client makes the worker while it holds
+    // its settings lock, which the link's client end must never wait for.
+    m_IndexerKind = m_Link->GetIndexerKind();
+    m_Dispatcher.SetIndexerKind(m_IndexerKind);
     m_Socket = new QLocalSocket();
     m_Supervisor.Start(this);
     MakeConnections();

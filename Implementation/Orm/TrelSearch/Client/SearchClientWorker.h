@@ -41,7 +41,6 @@ class SearchClientLink;
 class SearchClientWorker : public QObject {
     Q_OBJECT
 public:
-    // Takes the client's indexer kind once: it never changes after the client was made.
     SearchClientWorker(std::shared_ptr<SearchClientLink> link, Trel::ISearchFuture* initFuture,
                        QObject* parent);
     ~SearchClientWorker() override;
@@ -137,7 +136,7 @@ private:
     void FrameStalled();
 
     std::shared_ptr<SearchClientLink> m_Link;
-    const int32_t m_IndexerKind;
+    int32_t m_IndexerKind = 0; // read once, at the thread's start: a client's kind never changes
     PendingRequests m_Requests;
     ServiceSupervisor m_Supervisor;
     ReplyDispatcher m_Dispatcher;
