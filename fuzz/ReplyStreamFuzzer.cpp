@@ -203,7 +203,8 @@ public:
         m_Link->AttachWorker(m_Worker);
         m_Worker->threadStarted();
         TakeServerName();
-        m_Worker->slotAppLaunched();
+        // The launcher's announcement, as the worker receives it.
+        QMetaObject::invokeMethod(m_Worker, "slotAppLaunched", Qt::DirectConnection);
         FuzzCheck(rig.server->waitForNewConnection(kDeadlineMs), "the worker connects");
         m_Peer.reset(rig.server->nextPendingConnection());
         // The state a first connection gives, which lets the worker write.

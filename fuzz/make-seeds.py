@@ -131,6 +131,23 @@ SEEDS["reply_stream"] = {
 }
 
 
+# Replies for the entries target: every payload kind, and the envelopes where the two entries
+# could part (a "Result" before a nested envelope, an unreadable rest, an error).
+SEEDS["reply_entries"] = {
+    "search-partial-then-completed": reply(7, b"ActionPartialResult", COLS + ROW_A) + b"\0"
+    + reply(7, b"ActionCompleted", ROW_B),
+    "stats-completed": reply(7, b"ActionCompleted", BINS),
+    "property-completed": reply(7, b"ActionCompleted", VALUES),
+    "error": reply(7, b"Error", ERROR),
+    "nested-envelope": DECL + b'<Outer><Result Action="Other"/><ZentSearchReply MessageID="7">'
+    b'<Result Action="ActionCompleted">' + BINS + COLS + ROW_A + VALUES + b"</Result></ZentSearchReply></Outer>",
+    "two-results": DECL + b'<ZentSearchReply MessageID="7"><Result Action="ActionCompleted">' + BINS
+    + b'</Result><ZentSearchReply><Result Action="Error"/></ZentSearchReply></ZentSearchReply>',
+    "broken-after-envelope": DECL + b'<ZentSearchReply MessageID="7"><Result Action="ActionCompleted">'
+    + COLS + b'<Mob><V cid="3">/bins/a</V',
+}
+
+
 def main():
     for target, seeds in SEEDS.items():
         folder = os.path.join(HERE, "corpus", target)

@@ -161,10 +161,12 @@ TEST(ClientMessage, EachCopyHoldsOneReferenceAndSharesTheBytes) {
     const uint32_t alone = References(future.get());
     const char bytes[] = "<doc/>and more";
     {
-        ClientMessage message(future.get(), bytes, 6);
+        const QByteArray document(bytes, 6);
+        ClientMessage message(future.get(), document);
         EXPECT_EQ(References(future.get()), alone + 1);
         EXPECT_EQ(message.data, QByteArray("<doc/>"));
         EXPECT_NE(message.data.constData(), bytes);
+        EXPECT_EQ(message.data.constData(), document.constData());
         {
             const ClientMessage copy(message);
             EXPECT_EQ(References(future.get()), alone + 2);

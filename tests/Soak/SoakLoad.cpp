@@ -438,8 +438,9 @@ SoakLoad::Figures SoakLoad::Run() {
     CheckSettled();
     StopClients();
     CheckSettled();
-    m_Settled.clear();
-    m_CutFutures.clear();
+    // Given back whole, buffers included, before the heap is measured.
+    std::vector<Settled>().swap(m_Settled);
+    std::vector<QelRef<Trel::ISearchFuture>>().swap(m_CutFutures);
     for (const QelRef<Trel::ISearchFuture>& restart : m_RestartFutures) {
         EXPECT_EQ(restart->CheckCompletion(), kQelOk) << "a restart request never completed";
     }

@@ -2,7 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Implementation/Orm/TrelSearch/Client/DescriptorHeadroom.h"
-#include "Implementation/Orm/TrelSearch/Client/RequestWriter.h"
+#include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
@@ -43,30 +43,6 @@ constexpr const char* kNoDescriptorsText =
     "Too few file descriptors are free to start the search client's worker thread";
 constexpr const char* kNoThreadText = "The search client's worker thread could not be started";
 
-// One request document: the envelope, the payload elements in the order they are added, and
-// the closing tag of the root.
-class RequestDocument {
-public:
-    RequestDocument(int32_t kind, const char* action, uint32_t requestId) : m_Writer(&m_Bytes) {
-        StartSearchMessage(kind, action, static_cast<int32_t>(requestId), m_Writer.Xml());
-    }
-
-    RequestDocument& Element(const QString& name, const QString& text) {
-        m_Writer.Xml().writeTextElement(name, text);
-        return *this;
-    }
-
-    QByteArray Finish() {
-        m_Writer.Xml().writeEndElement();
-        m_Writer.Finish();
-        return m_Bytes;
-    }
-
-private:
-    QByteArray m_Bytes;
-    RequestWriter m_Writer;
-};
-
 // Completes a request that can no longer reach the service, so its future never hangs.
 void FailRequest(Trel::ISearchFuture* future, const char* reason) {
     QelRef<Trel::ISearchFutureCompletor> completor =
@@ -89,7 +65,7 @@ Class* TypedFuture(const QelRef<Trel::ISearchFuture>& future, const QelUID& iid)
 } // namespace
 
 CSearchClient::CSearchClient(IQelUnknown* outer)
-    : QelComponent(outer), m_Worker(std::make_shared<SearchClientLink>(this)) {}
+    : QelComponent(outer), m_Link(std::make_shared<SearchClientLink>(this)) {}
 
 CSearchClient::~CSearchClient() {
     const uint32_t state = m_State.load();
@@ -100,7 +76,7 @@ CSearchClient::~CSearchClient() {
         }
     }
     // From here on the worker finds no client, however far its stop has come.
-    m_Worker->CutClient();
+    m_Link->CutClient();
 }
 
 QelResult CSearchClient::InitializeInstance(IQelUnknown* host) {
@@ -211,8 +187,8 @@ const char* CSearchClient::StartWorker(Trel::ISearchFuture* initFuture) {
     if (!HasDescriptorHeadroom(kWorkerStartDescriptors)) {
         return kNoDescriptorsText;
     }
-    auto* worker = new SearchClientWorker(m_Worker, initFuture, nullptr);
-    m_Worker->AttachWorker(worker);
+    auto* worker = new SearchClientWorker(m_Link, initFuture, nullptr);
+    m_Link->AttachWorker(worker);
     auto* thread = new QThread();
     QObject::connect(thread, &QThread::started, worker, &SearchClientWorker::threadStarted);
     QObject::connect(thread, &QThread::finished, worker, &SearchClientWorker::threadFinished);
@@ -231,7 +207,7 @@ const char* CSearchClient::StartWorker(Trel::ISearchFuture* initFuture) {
         SearchThreadReaper::Disown(thread);
     }
     // The system made no thread: nothing ever ran on it, so both are deleted here.
-    m_Worker->CutWorker();
+    m_Link->CutWorker();
     delete worker;
     delete thread;
     return kNoThreadText;
@@ -278,7 +254,7 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
             return kQelFailed;
         }
     }
-    if (!m_Worker->StopWorker(stopFuture.get())) {
+    if (!m_Link->StopWorker(stopFuture.get())) {
         // The worker is already gone: nothing is left to stop.
         QelRef<Trel::IFutureCompletor> completor =
             QelQueryOrThrow<Trel::IFutureCompletor>(stopFuture.get(), Trel::IID_IFutureCompletor);
@@ -361,10 +337,6 @@ void CSearchClient::resendProps() {
     }
 }
 
-bool CSearchClient::QueueMessage(const char* data, uint32_t length, Trel::ISearchFuture* future) {
-    return QueueMessage(QByteArray(data, static_cast<int>(length)), future);
-}
-
 bool CSearchClient::QueueMessage(QByteArray document, Trel::ISearchFuture* future) {
     const uint32_t state = m_State.load();
     if (state == NotInitialized) {
@@ -379,7 +351,7 @@ bool CSearchClient::QueueMessage(QByteArray document, Trel::ISearchFuture* futur
         // Initialize may still be attaching the worker; it holds the lock until it has.
         std::lock_guard<std::mutex> lock(m_SettingsMutex);
     }
-    if (!m_Worker->QueueOnWorker(ClientMessage(future, std::move(document)))) {
+    if (!m_Link->QueueOnWorker(ClientMessage(future, std::move(document)))) {
         FailRequest(future, "The search client's worker has stopped");
     }
     return true;

@@ -75,7 +75,6 @@ public:
 
     // Hands a finished request document to the worker's queue. A request that can no longer
     // be written (no worker yet, stop begun, worker gone) completes at once with kQelFailed.
-    bool QueueMessage(const char* data, uint32_t length, Trel::ISearchFuture* future);
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 
 private:
@@ -95,11 +94,10 @@ private:
     bool BeginShutdown();
 
     QelRef<IQelUnknown> m_HostUnknown;
-    std::shared_ptr<SearchClientLink> m_Worker;
+    std::shared_ptr<SearchClientLink> m_Link;
     int32_t m_IndexerKind = 0;
     std::atomic<uint32_t> m_State{NotInitialized};
-    // A standard mutex, so the thread sanitizer sees its ordering (QMutex's slow path is
-    // inside Qt, which is not instrumented). Mutable: GetWorkgroupFlags is a const reader.
+    // Mutable: GetWorkgroupFlags is a const reader.
     mutable std::mutex m_SettingsMutex;
     QString m_LogDirectory;                  // guarded by m_SettingsMutex
     QString m_Languages;                     // guarded by m_SettingsMutex

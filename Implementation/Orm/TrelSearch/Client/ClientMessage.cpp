@@ -4,9 +4,6 @@
 
 namespace TrelImpl {
 
-ClientMessage::ClientMessage(Trel::ISearchFuture* request, const char* bytes, uint32_t length)
-    : future(request), data(bytes, static_cast<int>(length)) {}
-
 ClientMessage::ClientMessage(Trel::ISearchFuture* request, QByteArray document)
     : future(request), data(std::move(document)) {}
 

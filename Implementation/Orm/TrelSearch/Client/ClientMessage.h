@@ -13,7 +13,6 @@ namespace TrelImpl {
 // complete request document (copies share the bytes).
 class ClientMessage {
 public:
-    ClientMessage(Trel::ISearchFuture* request, const char* bytes, uint32_t length);
     // Takes a document that is already built, without copying its bytes.
     ClientMessage(Trel::ISearchFuture* request, QByteArray document);
 

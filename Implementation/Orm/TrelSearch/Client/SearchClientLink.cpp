@@ -38,11 +38,6 @@ bool SearchClientLink::StopWorker(Trel::ISearchFuture* stopFuture) {
     return true;
 }
 
-bool SearchClientLink::HasWorker() {
-    std::lock_guard<std::mutex> lock(m_WorkerMutex);
-    return m_Worker != nullptr;
-}
-
 void SearchClientLink::CutWorker() {
     std::lock_guard<std::mutex> lock(m_WorkerMutex);
     m_Worker = nullptr;

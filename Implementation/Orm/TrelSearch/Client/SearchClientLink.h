@@ -16,7 +16,7 @@ class SearchClientWorker;
 // finishes. Each end is guarded by its own mutex, held for the length of every call through it,
 // so a call never reaches an object that is being destroyed.
 //
-// Lock order: m_ClientMutex, then m_WorkerMutex, then the worker's m_QueueMutex.
+// Lock order: m_ClientMutex, then m_WorkerMutex, then the lock of the worker's PendingRequests.
 class SearchClientLink {
 public:
     explicit SearchClientLink(CSearchClient* client);
@@ -31,7 +31,6 @@ public:
     bool QueueOnWorker(const ClientMessage& message);
     // RequestStop and WakeThread on the worker; false when the worker is gone.
     bool StopWorker(Trel::ISearchFuture* stopFuture);
-    bool HasWorker();
 
     // --- worker side (worker thread) ---
     // The worker's thread has finished: no further message reaches it.
@@ -45,7 +44,6 @@ public:
     void ResendProps();
 
 private:
-    // Standard mutexes, as the thread sanitizer sees their ordering (QMutex locks inside Qt).
     std::mutex m_ClientMutex;
     CSearchClient* m_Client; // guarded by m_ClientMutex
     std::mutex m_WorkerMutex;

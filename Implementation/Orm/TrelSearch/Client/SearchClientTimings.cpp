@@ -1,24 +1,23 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace TrelImpl {
 
 namespace {
 
-QMutex g_TimingsMutex;
+std::mutex g_TimingsMutex;
 SearchClientTimings g_Timings; // guarded by g_TimingsMutex
 
 } // namespace
 
 SearchClientTimings GetSearchClientTimings() {
-    QMutexLocker lock(&g_TimingsMutex);
+    std::lock_guard<std::mutex> lock(g_TimingsMutex);
     return g_Timings;
 }
 
 void SetSearchClientTimings(const SearchClientTimings& timings) {
-    QMutexLocker lock(&g_TimingsMutex);
+    std::lock_guard<std::mutex> lock(g_TimingsMutex);
     g_Timings = timings;
 }
 

@@ -1,5 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
+#include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
+
 #include <QtEndian>
 
 namespace TrelImpl {
@@ -57,17 +59,11 @@ void StartSearchMessage(int32_t indexerKind, const char* action, int32_t message
 }
 
 QByteArray BuildEmptySearchMessage(int32_t indexerKind, const char* action, int32_t messageId) {
-    QByteArray document;
-    {
-        QXmlStreamWriter writer(&document);
-        StartSearchMessage(indexerKind, action, messageId, writer);
-        writer.writeEndElement();
-    }
-    return document;
+    return RequestDocument(indexerKind, action, static_cast<uint32_t>(messageId)).Finish();
 }
 
 QByteArray BuildCancelDocument(int32_t indexerKind, int32_t requestId) {
-    return BuildEmptySearchMessage(indexerKind, "Cancel", requestId);
+    return RequestDocument::Cancel(indexerKind, static_cast<uint32_t>(requestId));
 }
 
 QByteArray FrameHeader(int32_t messageId, int32_t length) {

@@ -108,12 +108,13 @@ void CSearchClientFindMobFuture::SetQuery(const char* text) {
 }
 
 QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t length) {
-    if (!xml) {
-        return kQelInvalidArgument;
-    }
-    ReplyReader reply(xml, length);
+    return ReadFromRoot(xml, length);
+}
+
+QelResult CSearchClientFindMobFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
     // The binpath column id carries over from one reply of the request to the next.
-    ReadResultPasses(reply, true, [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
+    ReadResultPasses(reply, action, true,
+                     [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
     return RefuseUnreadable(reply);
 }
 

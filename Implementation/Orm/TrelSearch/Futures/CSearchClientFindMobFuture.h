@@ -46,6 +46,9 @@ public:
     // Trel::ISearchClientSetXMLFutureCompletor
     QelResult SetReplyXML(const char* xml, uint32_t length) override;
 
+    // The payload reader, from the "Result" the worker's reading of the envelope stands on.
+    QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;
+
     // The query text, as UTF-8; set once, before the request is queued.
     void SetQuery(const char* text);
 

@@ -65,7 +65,13 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
     if (!SkipToElement(QStringLiteral("Result"), reply.Xml())) {
         return RefuseUnreadable(reply);
     }
-    switch (reply.Action()) {
+    return ContinueReply(reply, reply.Action());
+}
+
+// A reply handed over by the worker stands on the "Result" of an envelope that is the document
+// element, which is the first "Result" of the document, as SetReplyXML finds it.
+QelResult CSearchClientGetIndexStatsFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
+    switch (action) {
     case ReplyAction::Error:
         SetResultCode(static_cast<uint32_t>(kQelFailed));
         break;
@@ -75,6 +81,7 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
         break;
     case ReplyAction::Missing:
     case ReplyAction::PartialResult:
+    case ReplyAction::MessageReceived:
     case ReplyAction::Other:
         break;
     }

@@ -43,6 +43,9 @@ public:
     // Trel::ISearchClientSetXMLFutureCompletor
     QelResult SetReplyXML(const char* xml, uint32_t length) override;
 
+    // The payload reader, from the "Result" the worker's reading of the envelope stands on.
+    QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;
+
 private:
     void ReadBins(QXmlStreamReader& reader);
 

@@ -75,11 +75,12 @@ void CSearchClientGetPropertyFuture::AddValue(const char* text) {
 }
 
 QelResult CSearchClientGetPropertyFuture::SetReplyXML(const char* xml, uint32_t length) {
-    if (!xml) {
-        return kQelInvalidArgument;
-    }
-    ReplyReader reply(xml, length);
-    ReadResultPasses(reply, false, [this](QXmlStreamReader& reader) { ReadValues(reader); });
+    return ReadFromRoot(xml, length);
+}
+
+QelResult CSearchClientGetPropertyFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
+    ReadResultPasses(reply, action, false,
+                     [this](QXmlStreamReader& reader) { ReadValues(reader); });
     return RefuseUnreadable(reply);
 }
 

@@ -37,6 +37,16 @@ QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t leng
     return kQelOk;
 }
 
+// Only a reply that can be read whole is kept for the host: one that breaks off is not taken
+// for the answer.
+QelResult CSearchClientSendXMLFuture::ContinueReply(ReplyReader& reply, ReplyAction /*action*/) {
+    const QelResult readable = RefuseUnreadable(reply);
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    return SetReplyXML(reply.Document(), reply.DocumentLength());
+}
+
 QelResult CreateSendXMLFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                               void** out) {
     return CSearchClientSendXMLFuture::Create(host, outer, iid, out);

@@ -169,11 +169,18 @@ QelResult CSearchFutureBase::KeepHostUnknown(IQelUnknown* host) {
     return kQelOk;
 }
 
+QelResult CSearchFutureBase::ContinueReply(ReplyReader& reply, ReplyAction /*action*/) {
+    const QelResult readable = RefuseUnreadable(reply);
+    if (QelSucceeded(readable)) {
+        SetResultCode(static_cast<uint32_t>(kQelOk));
+    }
+    return readable;
+}
+
 void CSearchFutureBase::ReadResultPasses(
-    ReplyReader& reply, bool partialCounts,
+    ReplyReader& reply, ReplyAction action, bool partialCounts,
     const std::function<void(QXmlStreamReader&)>& readPayload) {
-    while (!reply.AtEnd() && reply.NextResult()) {
-        const ReplyAction action = reply.Action();
+    for (;;) {
         if (action == ReplyAction::Error) {
             SetResultCode(static_cast<uint32_t>(kQelFailed));
         } else if (action == ReplyAction::Completed ||
@@ -181,7 +188,22 @@ void CSearchFutureBase::ReadResultPasses(
             readPayload(reply.Xml());
             SetResultCode(kQelOk);
         }
+        if (reply.AtEnd() || !reply.NextResult()) {
+            return;
+        }
+        action = reply.Action();
     }
+}
+
+QelResult CSearchFutureBase::ReadFromRoot(const char* xml, uint32_t length) {
+    if (!xml) {
+        return kQelInvalidArgument;
+    }
+    ReplyReader reply(xml, length);
+    if (reply.AtEnd() || !reply.NextResult()) {
+        return RefuseUnreadable(reply);
+    }
+    return ContinueReply(reply, reply.Action());
 }
 
 QelResult CSearchFutureBase::RefuseUnreadable(ReplyReader& reply) {

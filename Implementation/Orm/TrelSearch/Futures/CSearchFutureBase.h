@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Implementation/Orm/TrelSearch/Futures/CompletionLatch.h"
+#include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
@@ -16,11 +17,7 @@
 #include <functional>
 #include <mutex>
 
-class QXmlStreamReader;
-
 namespace TrelImpl {
-
-class ReplyReader;
 
 // The state and outcome of one request: the future side that hosts wait on and read, and the
 // completor side through which the worker completes it. Abstract: the concrete class supplies
@@ -76,6 +73,15 @@ public:
     QelResult SetError(uint32_t code, const char* message, const char* file,
                        uint32_t line) override;
 
+    // The one reader of a reply's payload, for a reply whose envelope the worker has read:
+    // `reply` stands on the "Result" element, whose action is `action`. The future reads its
+    // payload on from there, reads the reply to its end and decides the outcome; a reply it
+    // cannot read whole fails it (kQelFailed, with what the reader reported and where) and is
+    // refused with that code. The typed futures' SetReplyXML positions a reader and calls this,
+    // so both entries give the same outcome. The plain future keeps no payload: a readable
+    // reply sets kQelOk.
+    virtual QelResult ContinueReply(ReplyReader& reply, ReplyAction action);
+
     // The counterpart of UnblockReset. Nothing in the plug-in blocks resets; hosts of the wider
     // framework may, so the refusal path stays reachable.
     void BlockReset();
@@ -83,15 +89,19 @@ public:
 protected:
     // InitializeInstance of every future class: keeps the host unknown with one reference.
     QelResult KeepHostUnknown(IQelUnknown* host);
-    // The passes over a reply for the parsers that read from its root on: for each
-    // "ZentSearchReply" and its "Result", "Error" sets kQelFailed, "ActionCompleted" (and
-    // "ActionPartialResult" when `partialCounts`) has its payload read and sets 0, anything else
-    // changes nothing.
-    void ReadResultPasses(ReplyReader& reply, bool partialCounts,
+    // The passes over a reply for the parsers that read from its root on, starting at the
+    // "Result" the reader stands on (with `action`) and going on through every later
+    // "ZentSearchReply" and its "Result": "Error" sets kQelFailed, "ActionCompleted" (and
+    // "ActionPartialResult" when `partialCounts`) has its payload read and sets kQelOk,
+    // anything else changes nothing.
+    void ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
                           const std::function<void(QXmlStreamReader&)>& readPayload);
-    // The end of every SetReplyXML that reads its reply: the rest of the reply is read, and one
-    // that cannot be read whole fails the future (0x80000008, with what the reader reported and
-    // where) and is refused with that code, so that nobody takes missing data for a result.
+    // SetReplyXML of the parsers that read from the root on: positions a reader on the first
+    // "Result" and hands it to ContinueReply; a reply without one is only judged readable or not.
+    QelResult ReadFromRoot(const char* xml, uint32_t length);
+    // The end of every payload reader: the rest of the reply is read, and one that cannot be
+    // read whole fails the future (kQelFailed, with what the reader reported and where) and is
+    // refused with that code, so that nobody takes missing data for a result.
     QelResult RefuseUnreadable(ReplyReader& reply);
     // A count accessor of a payload published by completion: null, host and pending checks,
     // then the count.

@@ -27,7 +27,7 @@ public:
     // A new host string holding `length` bytes, or null; the host's results are not examined.
     QelRef<IQelHostString> MakeUnchecked(const char* bytes, uint32_t length);
 
-    // The accessors' form: a host without an object creator fails with 0x80000005.
+    // The accessors' form: a host without an object creator fails with kQelNullPointer.
     static QelResult HandOutText(IQelUnknown* host, const QByteArray& utf8, IQelHostString** out);
 
 private:

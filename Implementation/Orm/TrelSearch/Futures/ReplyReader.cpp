@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 namespace TrelImpl {
 
@@ -15,17 +14,12 @@ namespace {
 
 // Up to this size a reply is decoded whole; beyond it, through a QBuffer in pieces.
 constexpr int kWholeReplyBytes = 16 * 1024;
-// Readers in use at once on one thread: the worker's envelope reader and a future's.
-constexpr size_t kSpareReaders = 4;
-
-using SpareReaders = std::vector<std::unique_ptr<QXmlStreamReader>>;
-
-// Readers of each thread that no ReplyReader holds. Each thread has its own, so no lock. Qt
-// frees them when the thread ends, and the main thread's with Qt itself: a C++ thread_local
-// would free the main thread's at process exit after Qt's own teardown (on Windows, from the
-// C++ runtime's DLL detach), and destroying a Qt object then hangs the exit. When the module is
-// unloaded first, the unloading thread's readers go with it, as Qt frees nothing of a
-// QThreadStorage that is gone.
+// The reader of each thread that no ReplyReader holds: one pass per reply needs no more than
+// one. Each thread has its own, so no lock. Qt frees it when the thread ends, and the main
+// thread's with Qt itself: a C++ thread_local would free the main thread's at process exit after
+// Qt's own teardown (on Windows, from the C++ runtime's DLL detach), and destroying a Qt object
+// then hangs the exit. When the module is unloaded first, the unloading thread's reader goes with
+// it, as Qt frees nothing of a QThreadStorage that is gone.
 class SpareReaderStore {
 public:
     SpareReaderStore() = default;
@@ -33,31 +27,25 @@ public:
     SpareReaderStore& operator=(const SpareReaderStore&) = delete;
     ~SpareReaderStore() { m_Storage.setLocalData(nullptr); }
 
-    SpareReaders& Local() {
+    std::unique_ptr<QXmlStreamReader>& Local() {
         if (!m_Storage.hasLocalData()) {
-            m_Storage.setLocalData(new SpareReaders);
+            m_Storage.setLocalData(new std::unique_ptr<QXmlStreamReader>);
         }
         return *m_Storage.localData();
     }
 
 private:
-    QThreadStorage<SpareReaders*> m_Storage;
+    QThreadStorage<std::unique_ptr<QXmlStreamReader>*> m_Storage;
 };
 
-SpareReaderStore g_SpareReaders;
-
-SpareReaders& ThisThreadsSpareReaders() {
-    return g_SpareReaders.Local();
-}
+SpareReaderStore g_SpareReader;
 
 std::unique_ptr<QXmlStreamReader> BorrowReader() {
-    SpareReaders& spare = ThisThreadsSpareReaders();
-    if (spare.empty()) {
+    std::unique_ptr<QXmlStreamReader>& spare = g_SpareReader.Local();
+    if (!spare) {
         return std::make_unique<QXmlStreamReader>();
     }
-    std::unique_ptr<QXmlStreamReader> reader = std::move(spare.back());
-    spare.pop_back();
-    return reader;
+    return std::move(spare);
 }
 
 // The declaration the services (and QXmlStreamWriter) put first. The reader reads UTF-8 when
@@ -111,7 +99,8 @@ int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
 
 } // namespace
 
-ReplyReader::ReplyReader(const char* xml, uint32_t length) : m_Reader(BorrowReader()) {
+ReplyReader::ReplyReader(const char* xml, uint32_t length)
+    : m_Document(xml), m_DocumentLength(length), m_Reader(BorrowReader()) {
     const int bounded = BoundedLength(xml, length);
     m_NulOffset = NulOffsetBeforeContent(xml, length, bounded);
     // Only a reply decoded whole is read without its declaration. A large one, read from a
@@ -135,9 +124,9 @@ ReplyReader::~ReplyReader() {
     // Cleared before it is kept: a reused reader starts as a new one would, holding no device
     // and no bytes of this reply.
     m_Reader->clear();
-    SpareReaders& spare = ThisThreadsSpareReaders();
-    if (spare.size() < kSpareReaders) {
-        spare.push_back(std::move(m_Reader));
+    std::unique_ptr<QXmlStreamReader>& spare = g_SpareReader.Local();
+    if (!spare) {
+        spare = std::move(m_Reader);
     }
 }
 
@@ -172,6 +161,26 @@ bool ReplyReader::NextResult() {
            SkipToElement(QStringLiteral("Result"), *m_Reader);
 }
 
+bool ReplyReader::EnterEnvelope(bool* isDocumentElement) {
+    *isDocumentElement = false;
+    // As SkipToElement reads, stopping at the first start element to see which it is.
+    for (;;) {
+        const QXmlStreamReader::TokenType token = m_Reader->readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            break;
+        }
+        if (token == QXmlStreamReader::EndDocument || token == QXmlStreamReader::Invalid ||
+            m_Reader->hasError()) {
+            return false;
+        }
+    }
+    if (m_Reader->name() == QLatin1String("ZentSearchReply")) {
+        *isDocumentElement = true;
+        return true;
+    }
+    return SkipToElement(QStringLiteral("ZentSearchReply"), *m_Reader);
+}
+
 ReplyAction ReplyReader::Action() const {
     const QXmlStreamAttributes attributes = m_Reader->attributes();
     const QStringRef action = attributes.value(QLatin1String("Action"));
@@ -186,6 +195,9 @@ ReplyAction ReplyReader::Action() const {
     }
     if (action == QLatin1String("ActionPartialResult")) {
         return ReplyAction::PartialResult;
+    }
+    if (action == QLatin1String("MessageReceived")) {
+        return ReplyAction::MessageReceived;
     }
     return ReplyAction::Other;
 }
