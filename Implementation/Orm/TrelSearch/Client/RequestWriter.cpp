@@ -1,6 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/RequestWriter.h"
 
-#include <QThreadStorage>
+#include "Implementation/Orm/TrelSearch/Futures/ThreadSpareStore.h"
 
 #include <vector>
 
@@ -14,30 +14,8 @@ constexpr size_t kSpareWriters = 2;
 
 using SpareWriters = std::vector<std::unique_ptr<QXmlStreamWriter>>;
 
-// Writers of each thread that no RequestWriter holds. Qt frees them when the thread ends, and
-// the main thread's with Qt itself: a C++ thread_local would free the main thread's at process
-// exit after Qt's own teardown (on Windows, from the C++ runtime's DLL detach), where destroying
-// a Qt object hangs the exit. When the module is unloaded first, the unloading thread's writers
-// go with it, as Qt frees nothing of a QThreadStorage that is gone.
-class SpareWriterStore {
-public:
-    SpareWriterStore() = default;
-    SpareWriterStore(const SpareWriterStore&) = delete;
-    SpareWriterStore& operator=(const SpareWriterStore&) = delete;
-    ~SpareWriterStore() { m_Storage.setLocalData(nullptr); }
-
-    SpareWriters& Local() {
-        if (!m_Storage.hasLocalData()) {
-            m_Storage.setLocalData(new SpareWriters);
-        }
-        return *m_Storage.localData();
-    }
-
-private:
-    QThreadStorage<SpareWriters*> m_Storage;
-};
-
-SpareWriterStore g_SpareWriters;
+// Writers of each thread that no RequestWriter holds.
+ThreadSpareStore<SpareWriters> g_SpareWriters;
 
 SpareWriters& ThisThreadsSpareWriters() {
     return g_SpareWriters.Local();

@@ -1,8 +1,8 @@
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 
-#include "Platform/TrelSearchSupport.h"
+#include "Implementation/Orm/TrelSearch/Futures/ThreadSpareStore.h"
 
-#include <QThreadStorage>
+#include "Platform/TrelSearchSupport.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,30 +15,8 @@ namespace {
 // Up to this size a reply is decoded whole; beyond it, through a QBuffer in pieces.
 constexpr int kWholeReplyBytes = 16 * 1024;
 // The reader of each thread that no ReplyReader holds: one pass per reply needs no more than
-// one. Each thread has its own, so no lock. Qt frees it when the thread ends, and the main
-// thread's with Qt itself: a C++ thread_local would free the main thread's at process exit after
-// Qt's own teardown (on Windows, from the C++ runtime's DLL detach), and destroying a Qt object
-// then hangs the exit. When the module is unloaded first, the unloading thread's reader goes with
-// it, as Qt frees nothing of a QThreadStorage that is gone.
-class SpareReaderStore {
-public:
-    SpareReaderStore() = default;
-    SpareReaderStore(const SpareReaderStore&) = delete;
-    SpareReaderStore& operator=(const SpareReaderStore&) = delete;
-    ~SpareReaderStore() { m_Storage.setLocalData(nullptr); }
-
-    std::unique_ptr<QXmlStreamReader>& Local() {
-        if (!m_Storage.hasLocalData()) {
-            m_Storage.setLocalData(new std::unique_ptr<QXmlStreamReader>);
-        }
-        return *m_Storage.localData();
-    }
-
-private:
-    QThreadStorage<std::unique_ptr<QXmlStreamReader>*> m_Storage;
-};
-
-SpareReaderStore g_SpareReader;
+// one.
+ThreadSpareStore<std::unique_ptr<QXmlStreamReader>> g_SpareReader;
 
 std::unique_ptr<QXmlStreamReader> BorrowReader() {
     std::unique_ptr<QXmlStreamReader>& spare = g_SpareReader.Local();
