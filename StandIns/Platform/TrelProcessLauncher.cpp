@@ -180,10 +180,10 @@ void TrelProcessLauncher::OnOutput() {
     if (m_Announced) {
         return;
     }
-    for (const char byte : output) {
-        if (byte != '\n') {
+    for (const char character : output) {
+        if (character != '\n') {
             if (m_OutputLine.size() < kMaxLineBytes) {
-                m_OutputLine.append(byte);
+                m_OutputLine.append(character);
             }
             continue;
         }

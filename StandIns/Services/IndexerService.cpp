@@ -1,16 +1,14 @@
 #include "StandIns/Services/IndexerService.h"
 
+#include "StandIns/Services/ForeignNameHolder.h"
 #include "StandIns/Services/ReplayConnection.h"
 #include "StandIns/Services/ServiceConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLocalSocket>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace TrelService {
 
@@ -24,27 +22,6 @@ constexpr int kNameUnavailableCode = 3;
 
 QString LockPath(const QString& serverName) {
     return QDir::tempPath() + QLatin1Char('/') + serverName + QStringLiteral(".lock");
-}
-
-// Where QLocalServer keeps the name's socket file.
-QString SocketPath(const QString& serverName) {
-    return QDir::tempPath() + QLatin1Char('/') + serverName;
-}
-
-// The owner of a file that stands for the name (its socket or its lock file) when that owner is
-// another user; empty otherwise. Such a name is never ours to serve: in a folder shared by
-// several users only a file's owner may remove it, and standing by for it would announce
-// "ready" while another user's server answers our clients. The entry itself is looked at, not
-// what a symbolic link points to, as the entry is what holds the name.
-QString ForeignHolder(const QString& serverName) {
-    for (const QString& path : {SocketPath(serverName), LockPath(serverName)}) {
-        struct stat entry {};
-        if (::lstat(QFile::encodeName(path).constData(), &entry) == 0 &&
-            entry.st_uid != ::geteuid()) {
-            return QStringLiteral("uid %1 (%2)").arg(entry.st_uid).arg(path);
-        }
-    }
-    return QString();
 }
 
 QString ForeignNameProblem(const QString& serverName, const QString& holder) {
@@ -101,7 +78,7 @@ bool IndexerService::LoadMode(QString* problem) {
 // Another instance's socket file stays behind only when it died without closing; a name that
 // no one answers is stale and is taken over.
 bool IndexerService::TakeNameOrStandBy(QString* problem) {
-    const QString holder = ForeignHolder(m_ServerName);
+    const QString holder = ForeignNameHolder(m_ServerName, LockPath(m_ServerName));
     if (!holder.isEmpty()) {
         *problem = ForeignNameProblem(m_ServerName, holder);
         m_NameUnavailable = true;
@@ -138,7 +115,7 @@ bool IndexerService::Listen(QString* problem) {
 
 void IndexerService::TryTakeOver() {
     // Another user may take the name while the instance we wait for goes away.
-    const QString holder = ForeignHolder(m_ServerName);
+    const QString holder = ForeignNameHolder(m_ServerName, LockPath(m_ServerName));
     if (!holder.isEmpty()) {
         m_StandbyTimer.stop();
         std::fprintf(stderr, "%s\n", qPrintable(ForeignNameProblem(m_ServerName, holder)));

@@ -43,6 +43,10 @@ int UsageError(const TrelHost::TrelHostOptions::Parsed& parsed) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Log lines belong on standard error, as on a terminal. Qt on Windows sends them to the
+    // debugger instead when the program has no console window of its own (its standard error
+    // redirected by a script or a test), which lost every --verbose line there.
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
     // The plug-in's worker threads run Qt event loops, which need an application object.
     QCoreApplication app(argc, argv);
     TrelHost::TrelHostOptions options;

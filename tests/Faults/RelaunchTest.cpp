@@ -4,6 +4,7 @@
 // start succeeds again.
 
 #include "tests/Support/ClientServiceFixture.h"
+#include "tests/Support/ProcessControl.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -11,9 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <csignal>
-#include <sys/types.h>
 
 using namespace TrelTest;
 using TrelImpl::kIndexerBin;
@@ -46,7 +44,7 @@ TEST_F(Relaunch, AServiceKilledAfterALongRunIsStartedAgainAtOnce) {
     Client& c = StartClient(kIndexerBin, Script({}));
     const qint64 firstPid = RecordedPid(c.record);
     ASSERT_GT(firstPid, 0);
-    ASSERT_EQ(::kill(static_cast<pid_t>(firstPid), SIGKILL), 0);
+    ASSERT_TRUE(KillProcess(firstPid));
 
     EXPECT_TRUE(WaitForRelaunch(c, firstPid));
     QelRef<Trel::ISearchFuture> stats = GetStats(c);

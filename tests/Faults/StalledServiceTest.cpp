@@ -1,12 +1,12 @@
 // A service that has accepted the connection and then stops reading (here: stopped with
-// SIGSTOP): what the client holds for it stays bounded, requests beyond the bound are refused at
-// once, and every request that was taken reaches the service once it reads again.
+// SIGSTOP, or with every thread suspended on Windows): what the client holds for it stays bounded,
+// requests beyond the bound are refused at once, and every request that was taken reaches the
+// service once it reads again.
 
 #include "tests/Support/ClientServiceFixture.h"
+#include "tests/Support/ProcessControl.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
-
-#include <signal.h>
 
 #include <vector>
 
@@ -27,9 +27,7 @@ const QByteArray kTooManyWaiting =
 // Stops a process for the length of a scope, and lets it go on however the scope is left.
 class StoppedProcess {
 public:
-    explicit StoppedProcess(qint64 pid) : m_Pid(static_cast<pid_t>(pid)) {
-        m_Stopped = m_Pid > 0 && ::kill(m_Pid, SIGSTOP) == 0;
-    }
+    explicit StoppedProcess(qint64 pid) : m_Pid(pid), m_Stopped(FreezeProcess(pid)) {}
     ~StoppedProcess() { Resume(); }
     StoppedProcess(const StoppedProcess&) = delete;
     StoppedProcess& operator=(const StoppedProcess&) = delete;
@@ -37,14 +35,14 @@ public:
     bool Stopped() const { return m_Stopped; }
     void Resume() {
         if (m_Stopped) {
-            ::kill(m_Pid, SIGCONT);
+            ThawProcess(m_Pid);
             m_Stopped = false;
         }
     }
 
 private:
-    pid_t m_Pid;
-    bool m_Stopped = false;
+    qint64 m_Pid;
+    bool m_Stopped;
 };
 
 int CountFrames(const ServiceRecord& record, const QByteArray& action) {

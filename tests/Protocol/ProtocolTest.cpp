@@ -7,10 +7,14 @@
 
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace TrelImpl;
 
@@ -74,6 +78,32 @@ TEST_P(RequestDocumentTest, ThroughAKeptWriterIsTheSameByteForByte) {
         EXPECT_EQ(KeptWriterDocument(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root))
             << "round " << round;
     }
+}
+
+// Host threads come and go, each writing its requests with the writers it keeps: a thread that
+// ends frees its writers without harming anything another thread or the heap still holds.
+TEST(RequestDocument, ThreadsThatEndFreeTheirKeptWriters) {
+    constexpr int kRounds = 16;
+    constexpr int kThreadsPerRound = 8;
+    const QByteArray expected = kDeclaration +
+                                "<ZentSearchMessage MessageID=\"7\" Action=\"Cancel\" "
+                                "IndexerName=\"ZentBinIndexer\"/>";
+    std::atomic<int> right{0};
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < kThreadsPerRound; ++t) {
+            threads.emplace_back(QThread::create([&right, &expected] {
+                for (int i = 0; i < 3; ++i) {
+                    right += KeptWriterDocument(kIndexerBin, "Cancel", 7) == expected ? 1 : 0;
+                }
+            }));
+            threads.back()->start();
+        }
+        for (auto& thread : threads) {
+            thread->wait();
+        }
+    }
+    EXPECT_EQ(right.load(), kRounds * kThreadsPerRound * 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace TrelTest {
@@ -67,18 +66,6 @@ std::vector<qint64> ChildServicePids() {
         }
     }
     return pids;
-}
-
-bool KillProcess(qint64 pid) {
-    return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
-}
-
-bool FreezeProcess(qint64 pid) {
-    return ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
-}
-
-void ThawProcess(qint64 pid) {
-    ::kill(static_cast<pid_t>(pid), SIGCONT);
 }
 
 int ThreadsOfThisProcess() {

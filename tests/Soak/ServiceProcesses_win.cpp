@@ -56,18 +56,6 @@ void ForEachThread(DWORD pid, const std::function<void(DWORD)>& visit) {
     }
 }
 
-// Suspends (or resumes) every thread of the process: Windows has no stop for a whole process.
-bool ForEachThreadOf(qint64 pid, DWORD (*action)(HANDLE)) {
-    bool any = false;
-    ForEachThread(static_cast<DWORD>(pid), [&](DWORD threadId) {
-        const Handle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
-        if (thread.get() && action(thread.get()) != static_cast<DWORD>(-1)) {
-            any = true;
-        }
-    });
-    return any;
-}
-
 } // namespace
 
 std::vector<qint64> ChildServicePids() {
@@ -86,19 +74,6 @@ std::vector<qint64> ChildServicePids() {
         }
     }
     return pids;
-}
-
-bool KillProcess(qint64 pid) {
-    const Handle process(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
-    return process.get() && TerminateProcess(process.get(), 1);
-}
-
-bool FreezeProcess(qint64 pid) {
-    return ForEachThreadOf(pid, SuspendThread);
-}
-
-void ThawProcess(qint64 pid) {
-    ForEachThreadOf(pid, ResumeThread);
 }
 
 int ThreadsOfThisProcess() {

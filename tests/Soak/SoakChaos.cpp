@@ -1,6 +1,7 @@
 #include "tests/Soak/SoakChaos.h"
 
 #include "tests/Soak/ServiceProcesses.h"
+#include "tests/Support/ProcessControl.h"
 
 #include <chrono>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 
 class QProcess;
@@ -14,6 +15,20 @@ bool ProcessAlive(qint64 pid);
 // TerminateProcess on Windows, which has no terminate request for a console program that
 // shares no console with the test. True when the request was delivered.
 bool EndProcess(qint64 pid);
+
+// Ends the process at once, giving it no chance to clean up: SIGKILL on Unix, TerminateProcess
+// on Windows.
+bool KillProcess(qint64 pid);
+
+// Stops the process where it stands until ThawProcess: SIGSTOP on Unix; on Windows, which has
+// no stop for a whole process, every thread it has is suspended. True when it was stopped.
+bool FreezeProcess(qint64 pid);
+void ThawProcess(qint64 pid);
+
+// The words a running process was started with, after its program, as any local user may read
+// them (/proc on Linux, the process's own parameter block on Windows); {"<unreadable>"} when
+// they cannot be read.
+QStringList CommandLineOf(qint64 pid);
 
 // Makes a process about to be started able to receive RequestTerminate: on Windows it gets a
 // process group of its own, so that the console event reaches it and not the test.

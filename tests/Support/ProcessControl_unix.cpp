@@ -1,5 +1,6 @@
 #include "tests/Support/ProcessControl.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <cerrno>
@@ -14,6 +15,33 @@ bool ProcessAlive(qint64 pid) {
 
 bool EndProcess(qint64 pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+bool KillProcess(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+}
+
+bool FreezeProcess(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
+}
+
+void ThawProcess(qint64 pid) {
+    if (pid > 0) {
+        ::kill(static_cast<pid_t>(pid), SIGCONT);
+    }
+}
+
+QStringList CommandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly)) {
+        return {QStringLiteral("<unreadable>")};
+    }
+    QStringList words;
+    for (const QByteArray& word : file.readAll().split('\0')) {
+        words << QString::fromUtf8(word);
+    }
+    // The text ends with a NUL, so the last piece is empty.
+    return words.mid(1, words.size() - 2);
 }
 
 void PrepareForTerminateRequests(QProcess&) {}

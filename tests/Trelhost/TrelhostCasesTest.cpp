@@ -98,7 +98,7 @@ TEST(TrelhostVersion, ComesFromTheProjectVersionOnTrelhostAndEachService) {
     for (const char* service : {"ZentBinIndexer", "ZentPhoneticIndexer", "ZentSearch"}) {
         QProcess process;
         process.start(QDir(ServiceBinDir()).filePath(QString::fromLatin1(service)),
-                      {QStringLiteral("--version")});
+                      {QStringLiteral("--version")}, QIODevice::ReadOnly | QIODevice::Text);
         ASSERT_TRUE(process.waitForFinished(kTrelhostTimeoutMs)) << service;
         EXPECT_EQ(process.exitCode(), 0) << service;
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
@@ -280,7 +280,8 @@ TEST_F(TrelhostCases, AServiceThatCannotStartIsNamedWithTheFolderItWasLookedForI
     }
     QFile::setPermissions(QDir(folder.path()).filePath(QStringLiteral("trelhost")),
                           QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-    const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
+    const QString canonical =
+        QDir::toNativeSeparators(QFileInfo(folder.path()).canonicalFilePath());
     struct Kind {
         const char* name;
         const char* program;
@@ -314,6 +315,10 @@ TEST_F(TrelhostCases, WaitTakesFractionsOfASecond) {
 
 // A service that serves this user's shared name already (the test's TMPDIR is the user's here).
 TEST_F(TrelhostCases, SharedUsesTheUsersServiceAndSaysSo) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "named pipes are one namespace per machine: a private service folder does "
+                    "not keep a run from the user's shared service on Windows";
+#endif
     ServiceProcess shared(QStringLiteral("ZentBinIndexer"), QDir::tempPath());
     ASSERT_TRUE(shared.Start({QStringLiteral("-project"), m_Project}));
 

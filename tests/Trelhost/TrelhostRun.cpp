@@ -11,7 +11,9 @@ namespace TrelTest {
 std::unique_ptr<QProcess> StartTrelhost(const QStringList& arguments, const QString& folder) {
     auto process = std::make_unique<QProcess>();
     const QString bin = folder.isEmpty() ? ServiceBinDir() : folder;
-    process->start(QDir(bin).filePath(QStringLiteral("trelhost")), arguments);
+    // Text mode: a Windows console program ends its lines with CR LF, which reads as "\n".
+    process->start(QDir(bin).filePath(QStringLiteral("trelhost")), arguments,
+                   QIODevice::ReadWrite | QIODevice::Text);
     return process;
 }
 

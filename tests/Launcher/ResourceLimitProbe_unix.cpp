@@ -1,7 +1,7 @@
-// A program of its own, run by ResourceLimitTest: under a limit that leaves room for exactly N
-// more processes (threads count as such) or N more file descriptors, it starts a search client,
-// waits for its initialisation, shuts it down and releases it (descriptors freed again first),
-// beside an unrelated process of the same user. It prints what it saw, one line each:
+// A program of its own, run by ResourceLimitTest_unix.cpp: under a limit that leaves room for
+// exactly N more processes (threads count as such) or N more file descriptors, it starts a search
+// client, waits for its initialisation, shuts it down and releases it (descriptors freed again
+// first), beside an unrelated process of the same user. It prints what it saw, one line each:
 //   init <result code in hex> <error text>   (or "init pending" when it never completed)
 //   stop <result code in hex>                 (or "stop pending")
 //   sibling alive|dead                        (the unrelated process, after the release)

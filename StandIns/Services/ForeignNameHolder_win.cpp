@@ -1,0 +1,40 @@
+#include "StandIns/Services/ForeignNameHolder.h"
+
+#include "Implementation/Orm/TrelSearch/Client/PeerIdentity.h"
+
+#include <QFileInfo>
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace TrelService {
+
+// Named pipes share one namespace per machine, so the name is held by whoever serves its pipe.
+// A client end opened for no data at all is enough to ask the system who serves it (the same
+// question the plug-in asks before it sends anything), but the server sees that as a
+// connection. The lock file lives in the user's own temporary folder, so while it exists the
+// name is ours: an instance of ours serves it, and is left alone.
+QString ForeignNameHolder(const QString& serverName, const QString& lockPath) {
+    if (QFileInfo::exists(lockPath)) {
+        return QString();
+    }
+    const QString pipePath = QStringLiteral("\\\\.\\pipe\\") + serverName;
+    const HANDLE pipe = CreateFileW(reinterpret_cast<LPCWSTR>(pipePath.utf16()), READ_CONTROL, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        // No server, or every instance busy for a moment: the standby poll looks again.
+        return QString();
+    }
+    const TrelImpl::PeerIdentity server =
+        TrelImpl::PeerIdentityOf(reinterpret_cast<std::intptr_t>(pipe));
+    CloseHandle(pipe);
+    // A server whose user the system cannot tell is not taken for ours, as the plug-in would
+    // not talk to it either.
+    if (server.sameUser) {
+        return QString();
+    }
+    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(server.user), pipePath);
+}
+
+} // namespace TrelService
