@@ -87,7 +87,8 @@ private Q_SLOTS:
     void slotAppLaunched();
     void slotCheckSocket();
 
-private:
+    // Ends the slots section for moc, to which Q_SLOTS is a word and not an empty macro.
+private: // NOLINT(readability-redundant-access-specifiers)
     // The connections of threadStarted, undone in threadFinished.
     struct Connections {
         QMetaObject::Connection readyRead;
