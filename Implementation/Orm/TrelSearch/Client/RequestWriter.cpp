@@ -1,8 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/RequestWriter.h"
 
-#include <QThreadStorage>
-
-#include <vector>
+#include "Implementation/Orm/TrelSearch/Futures/ThreadSpares.h"
 
 namespace TrelImpl {
 
@@ -12,35 +10,13 @@ namespace {
 // it reads a reply.
 constexpr size_t kSpareWriters = 2;
 
-using SpareWriters = std::vector<std::unique_ptr<QXmlStreamWriter>>;
-
-// Writers of this thread that no RequestWriter holds. Each thread has its own, so no lock. Qt
-// frees them when the thread ends (the main thread's with Qt itself), before the thread's last
-// steps: a C++ thread_local with a destructor is freed by the C++ runtime at a point of its
-// own, which with mingw-w64's emulated thread storage may come after that storage is gone, so
-// a host thread that ended could corrupt the heap.
-QThreadStorage<SpareWriters*> g_SpareWriters;
-
-SpareWriters& ThisThreadsSpareWriters() {
-    if (!g_SpareWriters.hasLocalData()) {
-        g_SpareWriters.setLocalData(new SpareWriters);
-    }
-    return *g_SpareWriters.localData();
-}
-
-std::unique_ptr<QXmlStreamWriter> BorrowWriter() {
-    SpareWriters& spare = ThisThreadsSpareWriters();
-    if (spare.empty()) {
-        return std::make_unique<QXmlStreamWriter>();
-    }
-    std::unique_ptr<QXmlStreamWriter> writer = std::move(spare.back());
-    spare.pop_back();
-    return writer;
-}
+// Writers of this thread that no RequestWriter holds.
+ThreadSpares<QXmlStreamWriter, kSpareWriters> g_SpareWriters;
 
 } // namespace
 
-RequestWriter::RequestWriter(QByteArray* bytes) : m_Buffer(bytes), m_Writer(BorrowWriter()) {
+RequestWriter::RequestWriter(QByteArray* bytes)
+    : m_Buffer(bytes), m_Writer(g_SpareWriters.Borrow()) {
     m_Buffer.open(QIODevice::WriteOnly);
     m_Writer->setDevice(&m_Buffer);
 }
@@ -48,9 +24,8 @@ RequestWriter::RequestWriter(QByteArray* bytes) : m_Buffer(bytes), m_Writer(Borr
 RequestWriter::~RequestWriter() {
     // The buffer goes with this object: the kept writer must not point at it.
     m_Writer->setDevice(nullptr);
-    SpareWriters& spare = ThisThreadsSpareWriters();
-    if (m_Finished && spare.size() < kSpareWriters) {
-        spare.push_back(std::move(m_Writer));
+    if (m_Finished) {
+        g_SpareWriters.GiveBack(std::move(m_Writer));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 namespace TrelImpl {
 
@@ -18,10 +19,23 @@ struct WaitPlace {
     std::condition_variable woken;
 };
 
+// Built once in the module's own storage and never destroyed: a worker thread may still
+// complete a future while the process runs its static destructors at exit. Nothing of them is
+// on the heap, so a module that is unloaded leaves nothing behind.
+WaitPlace* WaitPlaces() {
+    alignas(WaitPlace) static unsigned char storage[sizeof(WaitPlace) * kWaitPlaces];
+    static WaitPlace* const places = [] {
+        auto* first = reinterpret_cast<WaitPlace*>(storage);
+        for (size_t i = 0; i < kWaitPlaces; ++i) {
+            new (first + i) WaitPlace;
+        }
+        return first;
+    }();
+    return places;
+}
+
 WaitPlace& WaitPlaceOf(const void* latch) {
-    // Never destroyed: a worker thread may still complete a future while the process runs its
-    // static destructors at exit.
-    static WaitPlace* const places = new WaitPlace[kWaitPlaces];
+    WaitPlace* const places = WaitPlaces();
     // Fibonacci hashing spreads objects that the allocator places at regular distances.
     const uint64_t hash =
         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(latch)) * UINT64_C(0x9E3779B97F4A7C15);

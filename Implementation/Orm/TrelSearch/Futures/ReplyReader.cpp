@@ -1,13 +1,11 @@
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 
+#include "Implementation/Orm/TrelSearch/Futures/ThreadSpares.h"
 #include "Platform/TrelSearchSupport.h"
-
-#include <QThreadStorage>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 namespace TrelImpl {
 
@@ -18,30 +16,8 @@ constexpr int kWholeReplyBytes = 16 * 1024;
 // Readers in use at once on one thread: the worker's envelope reader and a future's.
 constexpr size_t kSpareReaders = 4;
 
-using SpareReaders = std::vector<std::unique_ptr<QXmlStreamReader>>;
-
-// Readers of this thread that no ReplyReader holds. Each thread has its own, so no lock. Qt
-// frees them when the thread ends, and the main thread's with Qt itself: a C++ thread_local
-// would free the main thread's at process exit after Qt's own teardown (on Windows, from the
-// C++ runtime's DLL detach), and destroying a Qt object then hangs the exit.
-QThreadStorage<SpareReaders*> g_SpareReaders;
-
-SpareReaders& ThisThreadsSpareReaders() {
-    if (!g_SpareReaders.hasLocalData()) {
-        g_SpareReaders.setLocalData(new SpareReaders);
-    }
-    return *g_SpareReaders.localData();
-}
-
-std::unique_ptr<QXmlStreamReader> BorrowReader() {
-    SpareReaders& spare = ThisThreadsSpareReaders();
-    if (spare.empty()) {
-        return std::make_unique<QXmlStreamReader>();
-    }
-    std::unique_ptr<QXmlStreamReader> reader = std::move(spare.back());
-    spare.pop_back();
-    return reader;
-}
+// Readers of this thread that no ReplyReader holds.
+ThreadSpares<QXmlStreamReader, kSpareReaders> g_SpareReaders;
 
 // The declaration the services (and QXmlStreamWriter) put first. The reader reads UTF-8 when
 // no declaration says otherwise, so reading the document without this one gives the same
@@ -94,7 +70,7 @@ int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
 
 } // namespace
 
-ReplyReader::ReplyReader(const char* xml, uint32_t length) : m_Reader(BorrowReader()) {
+ReplyReader::ReplyReader(const char* xml, uint32_t length) : m_Reader(g_SpareReaders.Borrow()) {
     const int bounded = BoundedLength(xml, length);
     m_NulOffset = NulOffsetBeforeContent(xml, length, bounded);
     // Only a reply decoded whole is read without its declaration. A large one, read from a
@@ -118,10 +94,7 @@ ReplyReader::~ReplyReader() {
     // Cleared before it is kept: a reused reader starts as a new one would, holding no device
     // and no bytes of this reply.
     m_Reader->clear();
-    SpareReaders& spare = ThisThreadsSpareReaders();
-    if (spare.size() < kSpareReaders) {
-        spare.push_back(std::move(m_Reader));
-    }
+    g_SpareReaders.GiveBack(std::move(m_Reader));
 }
 
 void ReplyReader::ReadToEnd() {
