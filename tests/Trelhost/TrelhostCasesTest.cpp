@@ -299,17 +299,26 @@ TEST_F(TrelhostCases, AServiceThatCannotStartIsNamedWithTheFolderItWasLookedForI
     }
 }
 
+// The wait covers the service's start too: a fraction of a second that a start under wine
+// (about 180 ms, far more on a busy machine) still fits in, without slowing the native run.
+#if defined(_WIN32)
+constexpr const char* kFractionOfASecond = "0.75";
+#else
+constexpr const char* kFractionOfASecond = "0.25";
+#endif
+
 TEST_F(TrelhostCases, WaitTakesFractionsOfASecond) {
     const QJsonObject silentStats{
         {QStringLiteral("rules"),
          QJsonArray{QJsonObject{{QStringLiteral("action"), QStringLiteral("GetStats")},
                                 {QStringLiteral("steps"), QJsonArray{}}}}}};
     const QString script = WriteServiceScript(silentStats);
-    const TrelhostOutcome o = Trelhost({QStringLiteral("--wait"), QStringLiteral("0.25"),
+    const TrelhostOutcome o = Trelhost({QStringLiteral("--wait"), QLatin1String(kFractionOfASecond),
                                         QStringLiteral("--arg"), QStringLiteral("-script"),
                                         QStringLiteral("--arg"), script, QStringLiteral("stats")});
     EXPECT_EQ(o.exitCode, 4) << Show(o);
-    EXPECT_TRUE(o.err.contains(QStringLiteral("index statistics did not complete within 0.25 s")))
+    EXPECT_TRUE(o.err.contains(QStringLiteral("index statistics did not complete within %1 s")
+                                   .arg(QLatin1String(kFractionOfASecond))))
         << Show(o);
 }
 
