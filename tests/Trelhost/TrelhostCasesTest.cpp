@@ -299,12 +299,13 @@ TEST_F(TrelhostCases, AServiceThatCannotStartIsNamedWithTheFolderItWasLookedForI
     }
 }
 
-// The wait covers the service's start too: a fraction of a second that a start under wine
-// (about 180 ms, far more on a busy machine) still fits in, without slowing the native run.
+// The wait covers the service's start too: a time with a fraction of a second that a start
+// still fits in on a busy machine, under a sanitizer or under wine (about 180 ms there, far more
+// when the machine is loaded), without slowing the native run much.
 #if defined(_WIN32)
-constexpr const char* kFractionOfASecond = "0.75";
+constexpr const char* kFractionOfASecond = "2.5";
 #else
-constexpr const char* kFractionOfASecond = "0.25";
+constexpr const char* kFractionOfASecond = "0.75";
 #endif
 
 TEST_F(TrelhostCases, WaitTakesFractionsOfASecond) {
