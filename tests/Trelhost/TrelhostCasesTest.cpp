@@ -299,10 +299,11 @@ TEST_F(TrelhostCases, AServiceThatCannotStartIsNamedWithTheFolderItWasLookedForI
     }
 }
 
-// The wait covers the service's start too: a fraction of a second that a start under wine
-// (about 180 ms, far more on a busy machine) still fits in, without slowing the native run.
+// The wait covers the service's start too: a wait with a fraction that a start under wine
+// (about 180 ms, above a second on a busy machine) still fits in, without slowing the native
+// run.
 #if defined(_WIN32)
-constexpr const char* kFractionOfASecond = "0.75";
+constexpr const char* kFractionOfASecond = "2.5";
 #else
 constexpr const char* kFractionOfASecond = "0.25";
 #endif
