@@ -29,9 +29,10 @@ QString ForeignNameHolder(const QString& serverName, const QString& lockPath) {
     const TrelImpl::PeerIdentity server =
         TrelImpl::PeerIdentityOf(reinterpret_cast<std::intptr_t>(pipe));
     CloseHandle(pipe);
-    // A server whose user the system cannot tell is not taken for ours, as the plug-in would
-    // not talk to it either.
-    if (server.sameUser) {
+    // Only a server the system names as another user's holds the name. One it cannot name is
+    // most often an instance of ours that is ending (its process already gone); the standby
+    // poll looks again, and the plug-in never talks to such a server either.
+    if (!server.userKnown || server.sameUser) {
         return QString();
     }
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(server.user), pipePath);

@@ -29,6 +29,7 @@ TEST(PeerIdentity, AServerOfThisUserIsRecognised) {
     const TrelImpl::PeerIdentity peer =
         TrelImpl::PeerIdentityOf(static_cast<std::intptr_t>(client.socketDescriptor()));
     EXPECT_TRUE(peer.sameUser) << peer.user;
+    EXPECT_TRUE(peer.userKnown) << peer.user;
     EXPECT_NE(peer.user.find_first_of("0123456789"), std::string::npos)
         << "names the user: " << peer.user;
 }
@@ -37,6 +38,7 @@ TEST(PeerIdentity, AServerOfThisUserIsRecognised) {
 TEST(PeerIdentity, NoConnectionIsNeverTheSameUser) {
     const TrelImpl::PeerIdentity peer = TrelImpl::PeerIdentityOf(-1);
     EXPECT_FALSE(peer.sameUser);
+    EXPECT_FALSE(peer.userKnown);
     EXPECT_EQ(peer.user, "an unknown user");
 }
 

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     for (const char* variable : {"TMPDIR", "TMP", "TEMP"}) {
         qputenv(variable, QFile::encodeName(scratch.path()));
     }
+    // Log lines go to standard error, where ctest keeps them; Qt on Windows would send them to
+    // the debugger, as a test has no console window of its own.
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,8 @@ namespace TrelImpl {
 struct PeerIdentity {
     // True only when the system confirmed that the peer runs as this process's own user.
     bool sameUser = false;
+    // True when the system named the peer's user (whoever it is); false when it could not.
+    bool userKnown = false;
     // The peer's user as the system names it ("uid 1000", "SID S-1-5-21-..."), for the log;
     // says what is known of the peer when its user could not be read.
     std::string user;

@@ -37,6 +37,7 @@ PeerIdentity PeerIdentityOf(std::intptr_t descriptor) {
         return identity;
     }
     identity.user = "uid " + std::to_string(uid);
+    identity.userKnown = true;
     identity.sameUser = uid == ::geteuid();
     return identity;
 }

@@ -85,6 +85,7 @@ PeerIdentity PeerIdentityOf(std::intptr_t descriptor) {
         return identity;
     }
     identity.user = SidText(SidOf(peerUser));
+    identity.userKnown = true;
     identity.sameUser = EqualSid(SidOf(peerUser), SidOf(ownUser)) != FALSE;
     return identity;
 }
