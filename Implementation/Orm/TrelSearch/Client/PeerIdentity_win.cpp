@@ -1,5 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/PeerIdentity.h"
 
+#include "Implementation/Orm/TrelSearch/Client/OwnedHandle_win.h"
+
 #include <windows.h>
 
 #include <sddl.h>
@@ -9,24 +11,6 @@
 namespace TrelImpl {
 
 namespace {
-
-// Closes a kernel handle when it goes out of scope.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : m_Handle(handle) {}
-    ~OwnedHandle() {
-        if (m_Handle) {
-            CloseHandle(m_Handle);
-        }
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-    HANDLE get() const { return m_Handle; }
-
-private:
-    HANDLE m_Handle;
-};
 
 // The TOKEN_USER of a process's primary token; empty when the token cannot be read (a process
 // of another user usually refuses TOKEN_QUERY).
