@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_IFuture = {
-    0x737C3BF2, 0xEC26, 0x49E1, {0x89, 0x96, 0x26, 0x1E, 0xB1, 0xD9, 0x98, 0xAB}};
+constexpr QelUID IID_IFuture = "737C3BF2-EC26-49E1-8996-261EB1D998AB"_uid;
 
 // The outcome of a request, slots 4 to 12 (the table continues in ISearchFuture). A future
 // answers this UID with the same pointer as IID_ISearchFuture.

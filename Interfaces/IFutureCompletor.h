@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_IFutureCompletor = {
-    0xA3762389, 0xEF7A, 0x45EE, {0xA6, 0xC8, 0xF5, 0xA6, 0x5B, 0xA4, 0x16, 0xA7}};
+constexpr QelUID IID_IFutureCompletor = "A3762389-EF7A-45EE-A6C8-F5A65BA416A7"_uid;
 
 // The completing side of a future, slots 3 to 9 (the table continues in
 // ISearchFutureCompletor, which answers this UID with the same pointer). The plug-in's worker

@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_IRequestPrecondition = {
-    0x533127E4, 0x4C58, 0x483C, {0x9D, 0xB5, 0xBA, 0x72, 0x20, 0xD9, 0x1F, 0x01}};
+constexpr QelUID IID_IRequestPrecondition = "533127E4-4C58-483C-9DB5-BA7220D91F01"_uid;
 
 // Something a request can wait for: the first slot of every future's table, so a future can
 // stand as the precondition of something else. A future answers this UID with the same pointer

@@ -8,8 +8,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClient = {
-    0x682F92E1, 0xAF32, 0x4A53, {0xB6, 0xAD, 0x82, 0x99, 0x54, 0xC8, 0xBC, 0x82}};
+constexpr QelUID IID_ISearchClient = "682F92E1-AF32-4A53-B6AD-829954C8BC82"_uid;
 
 // A connection to one indexer service. The slot numbers are part of the host ABI.
 //

@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClientFactory = {
-    0xEBA6589E, 0x79BF, 0x4D97, {0xBB, 0x9A, 0x85, 0x4C, 0x7F, 0xB2, 0x75, 0x59}};
+constexpr QelUID IID_ISearchClientFactory = "EBA6589E-79BF-4D97-BB9A-854C7FB27559"_uid;
 
 // Makes search clients. The host obtains a factory from its registrar after QelStartup: the
 // registered ready-made instance, or a new one from the registered class factory; all behave

@@ -5,8 +5,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClientFindMobFuture = {
-    0xADC7F87F, 0xE661, 0x4E3B, {0xB3, 0x7C, 0x6F, 0x6C, 0x55, 0x59, 0x94, 0x1B}};
+constexpr QelUID IID_ISearchClientFindMobFuture = "ADC7F87F-E661-4E3B-B37C-6F6C5559941B"_uid;
 
 // The results of a bin and script search (ISearchClient::FindMob), reached by QueryInterface
 // on the request's future. The results of every reply to the request, partial ones included,

@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClientGetIndexStatsFuture = {
-    0x0AF3A81C, 0x2B55, 0x4125, {0x82, 0xB3, 0x87, 0x4B, 0x1F, 0x78, 0x99, 0x8C}};
+constexpr QelUID IID_ISearchClientGetIndexStatsFuture = "0AF3A81C-2B55-4125-82B3-874B1F78998C"_uid;
 
 // The index statistics per bin (ISearchClient::GetIndexStats), reached by QueryInterface on
 // the request's future: one record per bin of the completed reply, in reply order (a partial

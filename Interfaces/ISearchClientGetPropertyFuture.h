@@ -5,8 +5,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClientGetPropertyFuture = {
-    0xE39A72B0, 0xB5E1, 0x411E, {0x8F, 0x83, 0x0D, 0x70, 0xA7, 0xBF, 0x92, 0xE0}};
+constexpr QelUID IID_ISearchClientGetPropertyFuture = "E39A72B0-B5E1-411E-8F83-0D70A7BF92E0"_uid;
 
 // The values of a property (ISearchClient::GetProperty), reached by QueryInterface on the
 // request's future: the values of the completed reply, in reply order, empty ones included.

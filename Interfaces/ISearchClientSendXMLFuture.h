@@ -5,8 +5,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClientSendXMLFuture = {
-    0x406C8ED5, 0xA33E, 0x4D15, {0xB7, 0xEC, 0xCC, 0x02, 0xED, 0xF6, 0xCF, 0x48}};
+constexpr QelUID IID_ISearchClientSendXMLFuture = "406C8ED5-A33E-4D15-B7EC-CC02EDF6CF48"_uid;
 
 // The replies to a host's own request document (ISearchClient::SendXML), reached by
 // QueryInterface on the request's future: every reply under its id, partial ones included,

@@ -4,8 +4,8 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchClientSetXMLFutureCompletor = {
-    0x708ACE04, 0x06E0, 0x4DE5, {0x9A, 0x06, 0xA3, 0x2D, 0x51, 0x04, 0xDE, 0x80}};
+constexpr QelUID IID_ISearchClientSetXMLFutureCompletor =
+    "708ACE04-06E0-4DE5-9A06-A32D5104DE80"_uid;
 
 // How the worker hands a typed future each reply document of its request. Every typed future
 // answers it; the plain future does not. Called on the worker thread, before the worker

@@ -7,8 +7,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchFuture = {
-    0xBEF28B5B, 0xE620, 0x4AC2, {0x95, 0x66, 0x9F, 0x21, 0x40, 0x77, 0x53, 0x8F}};
+constexpr QelUID IID_ISearchFuture = "BEF28B5B-E620-4AC2-9566-9F214077538F"_uid;
 
 // A search request's future, slots 13 to 15 after IFuture: what every request operation of
 // ISearchClient hands out, with one reference that the caller owns. The future keeps the host

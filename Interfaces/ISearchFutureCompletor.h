@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchFutureCompletor = {
-    0x6F17DB35, 0xA49B, 0x4F00, {0x92, 0xB2, 0xCA, 0xF9, 0x27, 0x3B, 0xFB, 0xC3}};
+constexpr QelUID IID_ISearchFutureCompletor = "6F17DB35-A49B-4F00-92B2-CAF9273BFBC3"_uid;
 
 // The completor side of a search future, slot 10 after IFutureCompletor. The worker keeps one
 // for every request waiting for its reply. Threads: as IFutureCompletor.

@@ -4,8 +4,7 @@
 
 namespace Trel {
 
-constexpr QelUID IID_ISearchStringList = {
-    0x07B3D479, 0x3FD1, 0x4DCF, {0xA7, 0xE2, 0xE2, 0x00, 0x2D, 0x78, 0xAC, 0xB7}};
+constexpr QelUID IID_ISearchStringList = "07B3D479-3FD1-4DCF-A7E2-E2002D78ACB7"_uid;
 
 // A growable list of zero-terminated UTF-16 texts that the host fills and hands to
 // ISearchClient::SetHostBins. The host obtains one from the class factory that

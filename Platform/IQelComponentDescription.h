@@ -2,10 +2,8 @@
 
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID CLSID_QelComponentDescription = {
-    0x6C422BFA, 0x70E5, 0x11D6, {0x8C, 0xDD, 0x00, 0x30, 0x65, 0x8A, 0x65, 0x04}};
-constexpr QelUID IID_IQelComponentDescription = {
-    0x1718A226, 0x7FD0, 0x11D6, {0xBD, 0x1D, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+constexpr QelUID CLSID_QelComponentDescription = "6C422BFA-70E5-11D6-8CDD-0030658A6504"_uid;
+constexpr QelUID IID_IQelComponentDescription = "1718A226-7FD0-11D6-BD1D-00306542A024"_uid;
 
 // A host object that the plug-in fills with one component's description. The plug-in calls
 // slot 6; slots 3 to 5 are the host's readers.

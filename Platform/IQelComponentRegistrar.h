@@ -3,8 +3,7 @@
 #include "Qel/IQelClassFactory.h"
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID IID_IQelComponentRegistrar = {
-    0xC965741F, 0x39A9, 0x3707, {0xBA, 0x90, 0x9C, 0x3E, 0x1F, 0x16, 0x3F, 0x6A}};
+constexpr QelUID IID_IQelComponentRegistrar = "C965741F-39A9-3707-BA90-9C3E1F163F6A"_uid;
 
 // The host's component registrar. The plug-in calls slots 5 and 6; slots 3 and 4 are how the
 // host itself obtains and drops what was registered.

@@ -3,10 +3,8 @@
 #include "Qel/IQelUnknown.h"
 
 // The host string component: class and interface.
-constexpr QelUID CLSID_QelHostString = {
-    0x6920B1B9, 0x0A9F, 0x40DB, {0x8D, 0xEA, 0x6B, 0xD8, 0x45, 0xCF, 0x8A, 0xD2}};
-constexpr QelUID IID_IQelHostString = {
-    0x3D11F1B5, 0xC5D5, 0x4A0D, {0x83, 0x47, 0x57, 0xBD, 0x85, 0x25, 0xB6, 0xDE}};
+constexpr QelUID CLSID_QelHostString = "6920B1B9-0A9F-40DB-8DEA-6BD845CF8AD2"_uid;
+constexpr QelUID IID_IQelHostString = "3D11F1B5-C5D5-4A0D-8347-57BD8525B6DE"_uid;
 
 // Encoding selector for SetText: UTF-8 bytes.
 constexpr uint32_t kQelHostStringUtf8 = 1;

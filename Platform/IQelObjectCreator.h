@@ -2,8 +2,7 @@
 
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID IID_IQelObjectCreator = {
-    0x382B6A96, 0x7FD0, 0x11D6, {0xBC, 0xFE, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+constexpr QelUID IID_IQelObjectCreator = "382B6A96-7FD0-11D6-BCFE-00306542A024"_uid;
 
 // The host's object creator, reached through the host unknown.
 // The plug-in asks the host unknown for it (QueryInterface, IID_IQelObjectCreator) whenever it

@@ -2,10 +2,8 @@
 
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID CLSID_QelPluginDescription = {
-    0x6F8508AE, 0x7295, 0x11D6, {0x89, 0x52, 0x00, 0x30, 0x65, 0x8A, 0x65, 0x04}};
-constexpr QelUID IID_IQelPluginDescription = {
-    0x00EEF015, 0x7FD0, 0x11D6, {0x84, 0x85, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+constexpr QelUID CLSID_QelPluginDescription = "6F8508AE-7295-11D6-8952-0030658A6504"_uid;
+constexpr QelUID IID_IQelPluginDescription = "00EEF015-7FD0-11D6-8485-00306542A024"_uid;
 
 // A host object that the plug-in fills with its description. The plug-in calls slots 3 and 6;
 // slots 4 and 5 are the host's readers.

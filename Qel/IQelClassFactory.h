@@ -2,8 +2,7 @@
 
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID IID_IQelClassFactory = {
-    0x80996EEE, 0x7FCF, 0x11D6, {0xAC, 0xA8, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
+constexpr QelUID IID_IQelClassFactory = "80996EEE-7FCF-11D6-ACA8-00306542A024"_uid;
 
 // Makes components of one class. The host obtains one from QelGetClassFactory (the string
 // list) or from its registrar after QelStartup (the search client factory). Threads: any thread,

@@ -2,8 +2,7 @@
 
 #include "Qel/IQelUnknown.h"
 
-constexpr QelUID IID_IQelSingleton = {
-    0x645D4784, 0x5606, 0x3461, {0xA0, 0xBF, 0x56, 0xFC, 0xDF, 0x67, 0xBA, 0x86}};
+constexpr QelUID IID_IQelSingleton = "645D4784-5606-3461-A0BF-56FCDF67BA86"_uid;
 
 // The framework's interface of a singleton component: a state word the host sets and reads.
 // The search client factory answers it. The word means something to the host only: it changes

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-constexpr QelUID IID_IQelUnknown = {
-    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr QelUID IID_IQelUnknown = "00000000-0000-0000-C000-000000000046"_uid;
 
 // The base of every interface. Slot order is part of the host ABI: QueryInterface, AddRef,
 // Release. The destructor is protected and non-virtual so it takes no slot; objects are only
