@@ -86,26 +86,22 @@ QelResult CSearchClient::InitializeInstance(IQelUnknown* host) {
 // --- settings ---------------------------------------------------------------------------------
 
 QelResult CSearchClient::SetLogDirectory(const char16_t* path) {
-    std::lock_guard<std::mutex> lock(m_SettingsMutex);
-    if (m_State.load() != NotInitialized) {
-        return kQelAlreadyInitialized;
-    }
-    if (!path) {
-        return kQelInvalidArgument;
-    }
-    m_LogDirectory = FromUtf16(path);
-    return kQelOk;
+    return SetStartText(path, &m_LogDirectory);
 }
 
 QelResult CSearchClient::SetLanguages(const char16_t* languages) {
+    return SetStartText(languages, &m_Languages);
+}
+
+QelResult CSearchClient::SetStartText(const char16_t* text, QString* setting) {
     std::lock_guard<std::mutex> lock(m_SettingsMutex);
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
     }
-    if (!languages) {
+    if (!text) {
         return kQelInvalidArgument;
     }
-    m_Languages = FromUtf16(languages);
+    *setting = FromUtf16(text);
     return kQelOk;
 }
 
@@ -155,15 +151,10 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
     }
-    if (!out) {
-        return kQelInvalidArgument;
-    }
     // Made before the state moves, so a failure to make it leaves the client as it was; a
     // caller that loses the race below simply lets its future go.
     QelRef<Trel::ISearchFuture> initFuture;
-    const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
-                                                 Trel::IID_ISearchFuture, initFuture.putVoid());
-    if (QelFailed(created)) {
+    if (const QelResult created = NewLifecycleFuture(out, &initFuture); QelFailed(created)) {
         return created;
     }
     // Held until the worker is attached: a setter then sees either the old state with its
@@ -238,13 +229,8 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     if (state == NotInitialized || state == ShuttingDown) {
         return kQelFailed;
     }
-    if (!out) {
-        return kQelInvalidArgument;
-    }
     QelRef<Trel::ISearchFuture> stopFuture;
-    const QelResult created = CreateSearchFuture(m_HostUnknown.get(), nullptr,
-                                                 Trel::IID_ISearchFuture, stopFuture.putVoid());
-    if (QelFailed(created)) {
+    if (const QelResult created = NewLifecycleFuture(out, &stopFuture); QelFailed(created)) {
         return created;
     }
     {
@@ -368,11 +354,26 @@ QelResult CSearchClient::BeginRequest(QelCreateInstanceFn creator, Trel::ISearch
     return creator(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future->putVoid());
 }
 
-QelResult CSearchClient::Deliver(QByteArray document, QelRef<Trel::ISearchFuture>& future,
-                                 Trel::ISearchFuture** out) {
-    QueueMessage(std::move(document), future.get());
+template <class Build>
+QelResult CSearchClient::Request(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
+                                 Build build) {
+    QelRef<Trel::ISearchFuture> future;
+    const QelResult created = BeginRequest(creator, out, &future);
+    if (QelFailed(created)) {
+        return created;
+    }
+    QueueMessage(build(future), future.get());
     *out = future.detach();
     return kQelOk;
+}
+
+QelResult CSearchClient::NewLifecycleFuture(Trel::ISearchFuture** out,
+                                            QelRef<Trel::ISearchFuture>* future) {
+    if (!out) {
+        return kQelInvalidArgument;
+    }
+    return CreateSearchFuture(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture,
+                              future->putVoid());
 }
 
 QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
@@ -380,28 +381,27 @@ QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char
     if (!projectRoot || !databaseRoot || !projectUID) {
         return kQelInvalidArgument;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
     const QString root = FromUtf16(projectRoot);
     const QString database = FromUtf16(databaseRoot);
     const QString uid = FromUtf16(projectUID);
-    Deliver(RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
+    const QelResult requested =
+        Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+            return RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
                 .Element(QStringLiteral("Property"), QStringLiteral("ProjRoot"))
                 .Element(QStringLiteral("V"), root)
                 .Element(QStringLiteral("Property"), QStringLiteral("DBRoot"))
                 .Element(QStringLiteral("V"), database)
                 .Element(QStringLiteral("Property"), QStringLiteral("ProjUID"))
                 .Element(QStringLiteral("V"), uid)
-                .Finish(),
-            future, out);
-    std::lock_guard<std::mutex> lock(m_PropsMutex);
-    m_ProjectRoot = root;
-    m_DatabaseRoot = database;
-    m_ProjectUID = uid;
-    return kQelOk;
+                .Finish();
+        });
+    if (QelSucceeded(requested)) {
+        std::lock_guard<std::mutex> lock(m_PropsMutex);
+        m_ProjectRoot = root;
+        m_DatabaseRoot = database;
+        m_ProjectUID = uid;
+    }
+    return requested;
 }
 
 QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16_t* host,
@@ -409,35 +409,28 @@ QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16
     if (!bins || !host) {
         return kQelInvalidArgument;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
-    RequestDocument document(m_IndexerKind, "SetHostBins", future->GetRequestId());
-    document.Element(QStringLiteral("Host"), FromUtf16(host));
-    // The count is asked again after every element, as the list may be read while it grows.
-    for (uint32_t i = 0; i < bins->GetCount(); ++i) {
-        const char16_t* bin = nullptr;
-        if (QelSucceeded(bins->GetString(i, &bin)) && bin) {
-            document.Element(QStringLiteral("Bin"), FromUtf16(bin));
+    return Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+        RequestDocument document(m_IndexerKind, "SetHostBins", future->GetRequestId());
+        document.Element(QStringLiteral("Host"), FromUtf16(host));
+        // The count is asked again after every element, as the list may be read while it grows.
+        for (uint32_t i = 0; i < bins->GetCount(); ++i) {
+            const char16_t* bin = nullptr;
+            if (QelSucceeded(bins->GetString(i, &bin)) && bin) {
+                document.Element(QStringLiteral("Bin"), FromUtf16(bin));
+            }
         }
-    }
-    return Deliver(document.Finish(), future, out);
+        return document.Finish();
+    });
 }
 
 QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** out) {
     if (m_State.load() != Connected) {
         return kQelFailed;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
-    return Deliver(
-        RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId()).Finish(),
-        future, out);
+    return Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+        return RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId())
+            .Finish();
+    });
 }
 
 QelResult CSearchClient::SetProperty(const char* name, const char* value,
@@ -445,75 +438,61 @@ QelResult CSearchClient::SetProperty(const char* name, const char* value,
     if (!name || !value || std::strcmp(name, kProjectRootProperty) == 0) {
         return kQelInvalidArgument;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateSearchFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
     const QString valueText = QString::fromUtf8(value);
-    Deliver(RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
+    const QelResult requested =
+        Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+            return RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
                 .Element(QStringLiteral("Property"), QString::fromUtf8(name))
                 .Element(QStringLiteral("V"), valueText)
-                .Finish(),
-            future, out);
-    if (std::strcmp(name, kLanguageIdProperty) == 0) {
+                .Finish();
+        });
+    if (QelSucceeded(requested) && std::strcmp(name, kLanguageIdProperty) == 0) {
         std::lock_guard<std::mutex> lock(m_PropsMutex);
         m_LanguageID = valueText;
     }
-    return kQelOk;
+    return requested;
 }
 
 QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out) {
     if (!name) {
         return kQelInvalidArgument;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateGetPropertyFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
-    TypedFuture<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(
-        future, Trel::IID_ISearchClientGetPropertyFuture)
-        ->SetPropertyName(name);
-    return Deliver(RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
-                       .Element(QStringLiteral("Property"), QString::fromUtf8(name))
-                       .Finish(),
-                   future, out);
+    return Request(&CreateGetPropertyFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+        TypedFuture<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(
+            future, Trel::IID_ISearchClientGetPropertyFuture)
+            ->SetPropertyName(name);
+        return RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
+            .Element(QStringLiteral("Property"), QString::fromUtf8(name))
+            .Finish();
+    });
 }
 
 QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearchFuture** out) {
     if (!query || (scope & (kScopeBins | kScopeScripts)) == 0) {
         return kQelInvalidArgument;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateFindMobFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
-    TypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(
-        future, Trel::IID_ISearchClientFindMobFuture)
-        ->SetQuery(query);
-    RequestDocument document(m_IndexerKind, "Query", future->GetRequestId());
-    document.Element(QStringLiteral("Mob"), QString::fromUtf8(query))
-        .Element(QStringLiteral("Col"), QString());
-    if (scope & kScopeBins) {
-        document.Element(QStringLiteral("SearchBins"), QStringLiteral("1"));
-    }
-    if (scope & kScopeScripts) {
-        document.Element(QStringLiteral("SearchScripts"), QStringLiteral("1"));
-    }
-    return Deliver(document.Finish(), future, out);
+    return Request(&CreateFindMobFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+        TypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(
+            future, Trel::IID_ISearchClientFindMobFuture)
+            ->SetQuery(query);
+        RequestDocument document(m_IndexerKind, "Query", future->GetRequestId());
+        document.Element(QStringLiteral("Mob"), QString::fromUtf8(query))
+            .Element(QStringLiteral("Col"), QString());
+        if (scope & kScopeBins) {
+            document.Element(QStringLiteral("SearchBins"), QStringLiteral("1"));
+        }
+        if (scope & kScopeScripts) {
+            document.Element(QStringLiteral("SearchScripts"), QStringLiteral("1"));
+        }
+        return document.Finish();
+    });
 }
 
 QelResult CSearchClient::GetIndexStats(bool update, Trel::ISearchFuture** out) {
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateGetIndexStatsFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
     const char* action = update ? "GetStatsUpdate" : "GetStats";
-    return Deliver(RequestDocument(m_IndexerKind, action, future->GetRequestId()).Finish(), future,
-                   out);
+    return Request(&CreateGetIndexStatsFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+        return RequestDocument(m_IndexerKind, action, future->GetRequestId()).Finish();
+    });
 }
 
 QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearchFuture** out) {
@@ -534,16 +513,13 @@ QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearch
     if (messageId.isEmpty()) {
         return kQelInvalidArgument;
     }
-    QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(&CreateSendXMLFuture, out, &future);
-    if (QelFailed(created)) {
-        return created;
-    }
     // Ids travel as signed 32-bit numbers; a negative id names the same 32 bits.
     const uint32_t id = static_cast<uint32_t>(messageId.toLongLong(nullptr, 10));
-    QelQueryOrThrow<Trel::IFutureCompletor>(future.get(), Trel::IID_IFutureCompletor)
-        ->SetRequestId(id);
-    return Deliver(QByteArray(xml, static_cast<int>(length)), future, out);
+    return Request(&CreateSendXMLFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
+        QelQueryOrThrow<Trel::IFutureCompletor>(future.get(), Trel::IID_IFutureCompletor)
+            ->SetRequestId(id);
+        return QByteArray(xml, static_cast<int>(length));
+    });
 }
 
 } // namespace TrelImpl

@@ -78,6 +78,8 @@ public:
     bool QueueMessage(QByteArray document, Trel::ISearchFuture* future);
 
 private:
+    // A text setting the worker takes at Initialize: refused once the client is initialised.
+    QelResult SetStartText(const char16_t* text, QString* setting);
     // Creates the worker and its thread, hands the settings over and starts the thread, with
     // m_SettingsMutex held and the state Initializing. Null when the thread runs; otherwise why
     // it could not start, with nothing left running.
@@ -86,9 +88,13 @@ private:
     // Rejects a null out pointer, clears it and makes the request's future with `creator`.
     QelResult BeginRequest(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
                            QelRef<Trel::ISearchFuture>* future);
-    // Queues the finished document and hands the future to the host.
-    QelResult Deliver(QByteArray document, QelRef<Trel::ISearchFuture>& future,
-                      Trel::ISearchFuture** out);
+    // A request: BeginRequest, then `build(future)` writes the request's document (and fills a
+    // typed future in), the document is queued and the future handed to the host.
+    template <class Build>
+    QelResult Request(QelCreateInstanceFn creator, Trel::ISearchFuture** out, Build build);
+    // Initialize's and Shutdown's future: rejects a null out pointer, leaving it as it is, and
+    // makes a plain future.
+    QelResult NewLifecycleFuture(Trel::ISearchFuture** out, QelRef<Trel::ISearchFuture>* future);
     // Moves any state from Initializing to Connected to ShuttingDown; false when another
     // Shutdown came first or the client was never initialised.
     bool BeginShutdown();
