@@ -65,12 +65,9 @@ QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) {
 
 QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,
                                                 IQelHostString** value) {
-    const QelResult readable = CheckHostThenCompletion();
+    const QelResult readable = CheckEntryWhenComplete(index, static_cast<size_t>(m_Results.size()));
     if (QelFailed(readable)) {
         return readable;
-    }
-    if (index >= static_cast<uint32_t>(m_Results.size())) {
-        return kQelInvalidArgument;
     }
     const FindMobResult& result = m_Results.at(static_cast<int>(index));
     QelResult handedOut = kQelOk;
@@ -93,18 +90,11 @@ QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
     if (!query) {
         return kQelInvalidArgument;
     }
-    QByteArray text;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        text = m_Query.toUtf8();
-    }
-    return HostStringHandOut::HandOutText(HostUnknown(), text, query);
+    return HandOutGuardedText(m_Query, query);
 }
 
 void CSearchClientFindMobFuture::SetQuery(const char* text) {
-    const QString query = QString::fromUtf8(text);
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Query = query;
+    StoreGuardedText(text, &m_Query);
 }
 
 QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t length) {

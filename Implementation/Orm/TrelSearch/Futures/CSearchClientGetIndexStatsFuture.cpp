@@ -36,12 +36,10 @@ QelResult CSearchClientGetIndexStatsFuture::GetBinCount(uint32_t* count) {
 
 QelResult CSearchClientGetIndexStatsFuture::GetBinStats(uint32_t index, const char16_t** binName,
                                                         uint32_t* numAudio, uint32_t* numIndexed) {
-    const QelResult readable = CheckHostThenCompletion();
+    const QelResult readable =
+        CheckEntryWhenComplete(index, static_cast<size_t>(m_BinStats.size()));
     if (QelFailed(readable)) {
         return readable;
-    }
-    if (index >= static_cast<uint32_t>(m_BinStats.size())) {
-        return kQelInvalidArgument;
     }
     const BinStatsRecord& record = m_BinStats.at(static_cast<int>(index));
     if (binName) {

@@ -54,18 +54,11 @@ QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name)
     if (!HostUnknown()) {
         return kQelNoHostUnknown;
     }
-    QByteArray text;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        text = m_PropertyName.toUtf8();
-    }
-    return HostStringHandOut::HandOutText(HostUnknown(), text, name);
+    return HandOutGuardedText(m_PropertyName, name);
 }
 
 void CSearchClientGetPropertyFuture::SetPropertyName(const char* name) {
-    const QString propertyName = QString::fromUtf8(name);
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_PropertyName = propertyName;
+    StoreGuardedText(name, &m_PropertyName);
 }
 
 void CSearchClientGetPropertyFuture::AddValue(const char* text) {

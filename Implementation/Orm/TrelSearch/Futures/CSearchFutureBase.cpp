@@ -227,6 +227,29 @@ QelResult CSearchFutureBase::CountWhenComplete(uint32_t* count, size_t size) {
     return kQelOk;
 }
 
+QelResult CSearchFutureBase::CheckEntryWhenComplete(uint32_t index, size_t size) {
+    const QelResult readable = CheckHostThenCompletion();
+    if (QelFailed(readable)) {
+        return readable;
+    }
+    return index < size ? kQelOk : kQelInvalidArgument;
+}
+
+QelResult CSearchFutureBase::HandOutGuardedText(const QString& text, IQelHostString** out) {
+    QByteArray utf8;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        utf8 = text.toUtf8();
+    }
+    return HostStringHandOut::HandOutText(m_HostUnknown.get(), utf8, out);
+}
+
+void CSearchFutureBase::StoreGuardedText(const char* text, QString* field) {
+    const QString converted = QString::fromUtf8(text);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    *field = converted;
+}
+
 bool CSearchFutureBase::IsComplete() {
     return m_Completion.IsSet();
 }

@@ -107,6 +107,16 @@ protected:
     // then the count.
     QelResult CountWhenComplete(uint32_t* count, size_t size);
 
+    // The checks of an accessor of entry `index` of a payload published by completion: host,
+    // pending, then kQelInvalidArgument when `index` is not below `size`.
+    QelResult CheckEntryWhenComplete(uint32_t index, size_t size);
+    // Hands a text field guarded by m_Mutex out as a new host string: the text is copied under
+    // the lock and handed to the host after it is let go, so the host's string code never runs
+    // under our lock.
+    QelResult HandOutGuardedText(const QString& text, IQelHostString** out);
+    // Stores UTF-8 `text` into a field guarded by m_Mutex, converted before the lock is taken.
+    void StoreGuardedText(const char* text, QString* field);
+
     IQelUnknown* HostUnknown() const { return m_HostUnknown.get(); }
     bool IsComplete();
     // The host and pending checks that most payload accessors share, in that order.
