@@ -103,9 +103,8 @@ QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t leng
 
 QelResult CSearchClientFindMobFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
     // The binpath column id carries over from one reply of the request to the next.
-    ReadResultPasses(reply, action, true,
-                     [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
-    return RefuseUnreadable(reply);
+    return ReadResultPasses(reply, action, true,
+                            [this](QXmlStreamReader& reader) { ScanColumnsAndRows(reader); });
 }
 
 // Columns may come before the rows or, in a later reply of the same request, not at all: the

@@ -72,9 +72,8 @@ QelResult CSearchClientGetPropertyFuture::SetReplyXML(const char* xml, uint32_t 
 }
 
 QelResult CSearchClientGetPropertyFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
-    ReadResultPasses(reply, action, false,
-                     [this](QXmlStreamReader& reader) { ReadValues(reader); });
-    return RefuseUnreadable(reply);
+    return ReadResultPasses(reply, action, false,
+                            [this](QXmlStreamReader& reader) { ReadValues(reader); });
 }
 
 // Empty values are values too; a value the reader broke off in is none.

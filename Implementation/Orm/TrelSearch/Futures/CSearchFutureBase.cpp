@@ -177,9 +177,9 @@ QelResult CSearchFutureBase::ContinueReply(ReplyReader& reply, ReplyAction /*act
     return readable;
 }
 
-void CSearchFutureBase::ReadResultPasses(
-    ReplyReader& reply, ReplyAction action, bool partialCounts,
-    const std::function<void(QXmlStreamReader&)>& readPayload) {
+QelResult
+CSearchFutureBase::ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
+                                    const std::function<void(QXmlStreamReader&)>& readPayload) {
     for (;;) {
         if (action == ReplyAction::Error) {
             SetResultCode(static_cast<uint32_t>(kQelFailed));
@@ -189,7 +189,7 @@ void CSearchFutureBase::ReadResultPasses(
             SetResultCode(kQelOk);
         }
         if (reply.AtEnd() || !reply.NextResult()) {
-            return;
+            return RefuseUnreadable(reply);
         }
         action = reply.Action();
     }

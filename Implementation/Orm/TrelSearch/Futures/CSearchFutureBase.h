@@ -93,9 +93,9 @@ protected:
     // "Result" the reader stands on (with `action`) and going on through every later
     // "ZentSearchReply" and its "Result": "Error" sets kQelFailed, "ActionCompleted" (and
     // "ActionPartialResult" when `partialCounts`) has its payload read and sets kQelOk,
-    // anything else changes nothing.
-    void ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
-                          const std::function<void(QXmlStreamReader&)>& readPayload);
+    // anything else changes nothing. Ends as RefuseUnreadable does, with its result.
+    QelResult ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
+                               const std::function<void(QXmlStreamReader&)>& readPayload);
     // SetReplyXML of the parsers that read from the root on: positions a reader on the first
     // "Result" and hands it to ContinueReply; a reply without one is only judged readable or not.
     QelResult ReadFromRoot(const char* xml, uint32_t length);
