@@ -18,24 +18,23 @@ void SearchClientLink::CutClient() {
     m_Client = nullptr;
 }
 
-bool SearchClientLink::QueueOnWorker(const ClientMessage& message) {
+template <class Tell> bool SearchClientLink::TellWorker(Tell tell) {
     std::lock_guard<std::mutex> lock(m_WorkerMutex);
     if (!m_Worker) {
         return false;
     }
-    m_Worker->EnqueueMessage(message);
+    tell(m_Worker);
     m_Worker->WakeThread();
     return true;
 }
 
+bool SearchClientLink::QueueOnWorker(const ClientMessage& message) {
+    return TellWorker([&message](SearchClientWorker* worker) { worker->EnqueueMessage(message); });
+}
+
 bool SearchClientLink::StopWorker(Trel::ISearchFuture* stopFuture) {
-    std::lock_guard<std::mutex> lock(m_WorkerMutex);
-    if (!m_Worker) {
-        return false;
-    }
-    m_Worker->RequestStop(stopFuture);
-    m_Worker->WakeThread();
-    return true;
+    return TellWorker(
+        [stopFuture](SearchClientWorker* worker) { worker->RequestStop(stopFuture); });
 }
 
 void SearchClientLink::CutWorker() {

@@ -44,6 +44,10 @@ public:
     void ResendProps();
 
 private:
+    // Hands something to the worker and wakes its thread, under m_WorkerMutex so the worker
+    // cannot be cut meanwhile; false, with nothing done, once there is no worker.
+    template <class Tell> bool TellWorker(Tell tell);
+
     std::mutex m_ClientMutex;
     CSearchClient* m_Client; // guarded by m_ClientMutex
     std::mutex m_WorkerMutex;
