@@ -43,12 +43,15 @@ uint32_t CSearchClientFactory::GetSingletonState() {
 }
 
 QelResult CSearchClientFactory::SetSingletonStateTwo() {
-    m_SingletonState.store(kSingletonStateTwo);
-    return kQelOk;
+    return StoreSingletonState(kSingletonStateTwo);
 }
 
 QelResult CSearchClientFactory::SetSingletonStateFour() {
-    m_SingletonState.store(kSingletonStateFour);
+    return StoreSingletonState(kSingletonStateFour);
+}
+
+QelResult CSearchClientFactory::StoreSingletonState(uint32_t state) {
+    m_SingletonState.store(state);
     return kQelOk;
 }
 

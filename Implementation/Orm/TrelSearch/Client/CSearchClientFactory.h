@@ -32,6 +32,9 @@ public:
     QelResult SetSingletonStateFour() override;
 
 private:
+    // Both setters always succeed.
+    QelResult StoreSingletonState(uint32_t state);
+
     QelRef<IQelUnknown> m_HostUnknown;
     std::atomic<uint32_t> m_SingletonState{0};
 };

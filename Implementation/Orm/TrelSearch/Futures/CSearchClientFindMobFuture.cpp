@@ -97,10 +97,6 @@ void CSearchClientFindMobFuture::SetQuery(const char* text) {
     StoreGuardedText(text, &m_Query);
 }
 
-QelResult CSearchClientFindMobFuture::SetReplyXML(const char* xml, uint32_t length) {
-    return ReadFromRoot(xml, length);
-}
-
 QelResult CSearchClientFindMobFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
     // The binpath column id carries over from one reply of the request to the next.
     return ReadResultPasses(reply, action, true,

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchTypedFuture.h"
 #include "Interfaces/ISearchClientFindMobFuture.h"
-#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,20 +30,16 @@ struct FindMobResult {
 // complete, which the completion signal orders. m_Query is set once before the request is
 // queued and guarded by m_Mutex.
 class CSearchClientFindMobFuture
-    : public CSearchFutureComponent<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture,
-                                    Trel::ISearchClientSetXMLFutureCompletor> {
+    : public CSearchTypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture> {
 public:
     static constexpr const char* kClassName = "CSearchClientFindMobFuture";
 
-    using CSearchFutureComponent::CSearchFutureComponent;
+    using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientFindMobFuture
     QelResult GetResultCount(uint32_t* count) override;
     QelResult GetResult(uint32_t index, uint16_t* kind, IQelHostString** value) override;
     QelResult GetQuery(IQelHostString** query) override;
-
-    // Trel::ISearchClientSetXMLFutureCompletor
-    QelResult SetReplyXML(const char* xml, uint32_t length) override;
 
     // The payload reader, from the "Result" the worker's reading of the envelope stands on.
     QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchTypedFuture.h"
 #include "Interfaces/ISearchClientGetIndexStatsFuture.h"
-#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 
 #include <QString>
 #include <QVector>
@@ -27,13 +26,12 @@ struct BinStatsRecord {
 // signal orders. The bin names handed out point into m_BinStats and stay valid while the
 // future lives.
 class CSearchClientGetIndexStatsFuture
-    : public CSearchFutureComponent<CSearchClientGetIndexStatsFuture,
-                                    Trel::ISearchClientGetIndexStatsFuture,
-                                    Trel::ISearchClientSetXMLFutureCompletor> {
+    : public CSearchTypedFuture<CSearchClientGetIndexStatsFuture,
+                                Trel::ISearchClientGetIndexStatsFuture> {
 public:
     static constexpr const char* kClassName = "CSearchClientGetIndexStatsFuture";
 
-    using CSearchFutureComponent::CSearchFutureComponent;
+    using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientGetIndexStatsFuture
     QelResult GetBinCount(uint32_t* count) override;

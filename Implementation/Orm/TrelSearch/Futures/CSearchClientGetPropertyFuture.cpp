@@ -67,10 +67,6 @@ void CSearchClientGetPropertyFuture::AddValue(const char* text) {
     m_Values.append(value);
 }
 
-QelResult CSearchClientGetPropertyFuture::SetReplyXML(const char* xml, uint32_t length) {
-    return ReadFromRoot(xml, length);
-}
-
 QelResult CSearchClientGetPropertyFuture::ContinueReply(ReplyReader& reply, ReplyAction action) {
     return ReadResultPasses(reply, action, false,
                             [this](QXmlStreamReader& reader) { ReadValues(reader); });

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchTypedFuture.h"
 #include "Interfaces/ISearchClientGetPropertyFuture.h"
-#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 
 #include <QList>
 #include <QString>
@@ -19,21 +18,17 @@ namespace TrelImpl {
 // Threads: SetReplyXML (through AddValue) appends on the worker thread while hosts read;
 // m_Values and m_PropertyName are guarded by m_Mutex. No host call is made while it is held.
 class CSearchClientGetPropertyFuture
-    : public CSearchFutureComponent<CSearchClientGetPropertyFuture,
-                                    Trel::ISearchClientGetPropertyFuture,
-                                    Trel::ISearchClientSetXMLFutureCompletor> {
+    : public CSearchTypedFuture<CSearchClientGetPropertyFuture,
+                                Trel::ISearchClientGetPropertyFuture> {
 public:
     static constexpr const char* kClassName = "CSearchClientGetPropertyFuture";
 
-    using CSearchFutureComponent::CSearchFutureComponent;
+    using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientGetPropertyFuture
     QelResult GetValueCount(uint32_t* count) override;
     QelResult GetValue(IQelHostString** value, int32_t index) override;
     QelResult GetPropertyName(IQelHostString** name) override;
-
-    // Trel::ISearchClientSetXMLFutureCompletor
-    QelResult SetReplyXML(const char* xml, uint32_t length) override;
 
     // The payload reader, from the "Result" the worker's reading of the envelope stands on.
     QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;

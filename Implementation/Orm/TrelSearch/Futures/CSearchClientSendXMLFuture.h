@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
+#include "Implementation/Orm/TrelSearch/Futures/CSearchTypedFuture.h"
 #include "Interfaces/ISearchClientSendXMLFuture.h"
-#include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Qel/QelRef.h"
 
 #include <cstdint>
@@ -16,12 +15,11 @@ namespace TrelImpl {
 // Threads: SetReplyXML adds on the worker thread while hosts take; m_Replies is guarded by
 // m_Mutex, and the host string is filled before the mutex is taken.
 class CSearchClientSendXMLFuture
-    : public CSearchFutureComponent<CSearchClientSendXMLFuture, Trel::ISearchClientSendXMLFuture,
-                                    Trel::ISearchClientSetXMLFutureCompletor> {
+    : public CSearchTypedFuture<CSearchClientSendXMLFuture, Trel::ISearchClientSendXMLFuture> {
 public:
     static constexpr const char* kClassName = "CSearchClientSendXMLFuture";
 
-    using CSearchFutureComponent::CSearchFutureComponent;
+    using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientSendXMLFuture
     QelResult TakeReply(IQelHostString** reply) override;
