@@ -17,8 +17,7 @@ constexpr QelUID IID_IFuture = "737C3BF2-EC26-49E1-8996-261EB1D998AB"_uid;
 // Threads: host threads call any operation at any time, concurrently; only Wait and WaitFor
 // block. Texts handed out point into the future's own storage: valid until the same field is
 // written again or the last reference to the future is released; the caller must not free them.
-class IFuture : public IRequestPrecondition {
-public:
+struct IFuture : IRequestPrecondition {
     // Slot 4. The id under which the request and its replies travel. Any state.
     virtual uint32_t GetRequestId() = 0;
     // Slot 5. Asks for the request to be cancelled and returns kQelOk; changes nothing else at

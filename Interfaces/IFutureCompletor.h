@@ -15,8 +15,7 @@ constexpr QelUID IID_IFutureCompletor = "A3762389-EF7A-45EE-A6C8-F5A65BA416A7"_u
 // stored before the signal is visible to a thread that then sees the future complete. No
 // operation here except SignalCompletion completes the future. Texts passed in are copied.
 // Threads: any thread; none of these blocks.
-class IFutureCompletor : public IQelUnknown {
-public:
+struct IFutureCompletor : IQelUnknown {
     // Slot 3. Replaces the request id (a host's own document names its own id).
     virtual void SetRequestId(uint32_t id) = 0;
     // Slot 4. Completes the future: waiting threads return, and it stays complete until

@@ -24,8 +24,7 @@ constexpr QelUID IID_ISearchClient = "682F92E1-AF32-4A53-B6AD-829954C8BC82"_uid;
 // once it has taken them". A request under an id that an earlier request still waits on is
 // written in its turn and completes with kQelOk once written; the replies under that id go to the
 // earlier request.
-class ISearchClient : public IQelUnknown {
-public:
+struct ISearchClient : IQelUnknown {
     // --- settings: read by Initialize, so they reach the service only when set before it ---
 
     // Slot 3. The folder the service writes its logs to ("-logdir"). kQelOk;

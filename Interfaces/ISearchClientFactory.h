@@ -12,8 +12,7 @@ constexpr QelUID IID_ISearchClientFactory = "EBA6589E-79BF-4D97-BB9A-854C7FB2755
 // client it makes keeps that host unknown too, so a client may outlive its factory.
 //
 // Threads: any host thread, concurrently; calls are independent of each other.
-class ISearchClientFactory : public IQelUnknown {
-public:
+struct ISearchClientFactory : IQelUnknown {
     // Slot 3. Makes a new search client for indexer kind `kind` (1 the bin indexer, 2 the
     // phonetic indexer, 3 the search service), in state NotInitialized, and writes it to `*out`
     // with one reference, which the caller owns. Every call makes a distinct client.

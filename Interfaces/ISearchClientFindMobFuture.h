@@ -17,8 +17,7 @@ constexpr QelUID IID_ISearchClientFindMobFuture = "ADC7F87F-E661-4E3B-B37C-6F6C5
 // (kQelInvalidArgument for a null out pointer). A hand-out fails with kQelNullPointer when the
 // host unknown gives no object creator, and with the host's own failure from CreateObject or
 // SetText, unchanged.
-class ISearchClientFindMobFuture : public IQelUnknown {
-public:
+struct ISearchClientFindMobFuture : IQelUnknown {
     // Slot 3. Writes the number of results. Checks: null, host, pending. kQelOk.
     virtual QelResult GetResultCount(uint32_t* count) = 0;
     // Slot 4. Result number `index` (0-based): hands its text out into `*value` unless `value`

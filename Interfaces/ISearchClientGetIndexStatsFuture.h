@@ -13,8 +13,7 @@ constexpr QelUID IID_ISearchClientGetIndexStatsFuture = "0AF3A81C-2B55-4125-82B3
 // Threads: any host thread, concurrently. Shared checks, in the order each operation gives:
 // host (kQelNoHostUnknown when the future keeps no host unknown), pending (kQelNotComplete),
 // null (kQelInvalidArgument for a null out pointer).
-class ISearchClientGetIndexStatsFuture : public IQelUnknown {
-public:
+struct ISearchClientGetIndexStatsFuture : IQelUnknown {
     // Slot 3. Writes the number of bins. Checks: null, host, pending. kQelOk.
     virtual QelResult GetBinCount(uint32_t* count) = 0;
     // Slot 4. Record number `index` (0-based): writes to each out pointer that is not null the

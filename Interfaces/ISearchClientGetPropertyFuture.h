@@ -14,8 +14,7 @@ constexpr QelUID IID_ISearchClientGetPropertyFuture = "E39A72B0-B5E1-411E-8F83-0
 // (the list only grows). Texts come out as new host strings (UTF-8), one reference each, owned
 // by the caller; a hand-out fails with kQelNullPointer when the host unknown gives no object
 // creator, and with the host's own failure from CreateObject or SetText, unchanged.
-class ISearchClientGetPropertyFuture : public IQelUnknown {
-public:
+struct ISearchClientGetPropertyFuture : IQelUnknown {
     // Slot 3. Writes the number of values. kQelOk; kQelInvalidArgument when `count` is null;
     // kQelNoHostUnknown without a host unknown; kQelNotComplete while pending (although
     // GetValue already answers).

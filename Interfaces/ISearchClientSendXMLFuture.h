@@ -12,8 +12,7 @@ constexpr QelUID IID_ISearchClientSendXMLFuture = "406C8ED5-A33E-4D15-B7EC-CC02E
 // kept whole (envelope and all) as a host string until taken.
 //
 // Threads: any host thread, concurrently, also while later replies arrive.
-class ISearchClientSendXMLFuture : public IQelUnknown {
-public:
+struct ISearchClientSendXMLFuture : IQelUnknown {
     // Slot 3. Hands out the oldest reply not yet taken; 1 when none is left.
     // Sets `*reply` to null, then moves the oldest reply into it: the caller now owns that
     // reference, and the future forgets the reply. Any state. kQelOk; kQelNoReplyLeft (a success

@@ -10,8 +10,7 @@ constexpr QelUID IID_ISearchClientSetXMLFutureCompletor =
 // How the worker hands a typed future each reply document of its request. Every typed future
 // answers it; the plain future does not. Called on the worker thread, before the worker
 // signals completion; a host has no need of it.
-class ISearchClientSetXMLFutureCompletor : public IQelUnknown {
-public:
+struct ISearchClientSetXMLFutureCompletor : IQelUnknown {
     // Slot 3. Takes one whole reply document, `xml` (zero-terminated) of `length` bytes, copied
     // or read during the call only. The future reads from it what it keeps and sets its result
     // code: kQelOk for a reply whose result it takes, kQelFailed for an "Error" reply; it never

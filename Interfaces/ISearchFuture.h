@@ -14,8 +14,7 @@ constexpr QelUID IID_ISearchFuture = "BEF28B5B-E620-4AC2-9566-9F214077538F"_uid;
 // unknown (with a reference) to make host strings. A typed request's future also answers its
 // typed interface (ISearchClientFindMobFuture and the like) through QueryInterface.
 // Threads: as IFuture.
-class ISearchFuture : public IFuture {
-public:
+struct ISearchFuture : IFuture {
     // Slot 13. Hands the error description (UTF-8) and the file name where it was raised out as
     // new host strings, one reference each, owned by the caller; writes the line. Each out
     // pointer may be null, and is then skipped (all three null: kQelOk, nothing made). Results:

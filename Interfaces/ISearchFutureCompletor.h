@@ -8,8 +8,7 @@ constexpr QelUID IID_ISearchFutureCompletor = "6F17DB35-A49B-4F00-92B2-CAF9273BF
 
 // The completor side of a search future, slot 10 after IFutureCompletor. The worker keeps one
 // for every request waiting for its reply. Threads: as IFutureCompletor.
-class ISearchFutureCompletor : public IFutureCompletor {
-public:
+struct ISearchFutureCompletor : IFutureCompletor {
     // Slot 10: stores the outcome and where it was raised; does not signal completion.
     // The result code becomes `code`, the error description `message` (UTF-8, copied), the
     // file `file` (copied; null empties it) and the line `line`. kQelOk; kQelInvalidArgument,

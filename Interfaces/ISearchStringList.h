@@ -12,8 +12,7 @@ constexpr QelUID IID_ISearchStringList = "07B3D479-3FD1-4DCF-A7E2-E2002D78ACB7"_
 //
 // Threads: the list takes no lock. Reading from several threads at once is fine; an AddString
 // running beside any other call on the same list is the caller's to prevent.
-class ISearchStringList : public IQelUnknown {
-public:
+struct ISearchStringList : IQelUnknown {
     // Slot 3. The number of entries.
     virtual uint32_t GetCount() = 0;
     // Slot 4. Writes to `*out` the entry at `index` (0-based): a pointer into the list's own

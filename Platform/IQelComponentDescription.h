@@ -10,8 +10,7 @@ constexpr QelUID IID_IQelComponentDescription = "1718A226-7FD0-11D6-BD1D-0030654
 // QelRegisterComponent makes it through IQelObjectCreator, defines it once and hands it to the
 // host with one reference. Texts handed out belong to the description, valid until its last
 // Release.
-class IQelComponentDescription : public IQelUnknown {
-public:
+struct IQelComponentDescription : IQelUnknown {
     // Slot 3: 1 once DefineComponent has run, else 0.
     virtual uint32_t IsDefined() = 0;
     // Slot 4: the component and class UIDs and the name (0x80000008 before DefineComponent).

@@ -10,8 +10,7 @@ constexpr QelUID IID_IQelComponentRegistrar = "C965741F-39A9-3707-BA90-9C3E1F163
 // The plug-in reaches it through the host unknown in QelStartup; a host unknown that does not
 // answer IID_IQelComponentRegistrar gets nothing registered. The registrar keeps its own
 // reference to what is registered, and the module cannot unload while it does.
-class IQelComponentRegistrar : public IQelUnknown {
-public:
+struct IQelComponentRegistrar : IQelUnknown {
     // Slot 3: a new or the singleton instance of `componentId`, as interface `iid`.
     virtual QelResult CreateComponentInstance(const QelUID& componentId, const QelUID& iid,
                                               void** out) = 0;

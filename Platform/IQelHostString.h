@@ -13,8 +13,7 @@ constexpr uint32_t kQelHostStringUtf8 = 1;
 // it hands out (error texts, search results, property values, raw replies), fills it with
 // SetText and hands it over with its one reference, which the receiver owns. The host implements
 // it; any thread may call it.
-class IQelHostString : public IQelUnknown {
-public:
+struct IQelHostString : IQelUnknown {
     // Slot 3: the stored bytes (zero-terminated) and their length, as last set.
     // Each out pointer may be null. The bytes belong to the string: valid until the next
     // SetText or its last Release.

@@ -8,8 +8,7 @@ constexpr QelUID IID_IQelObjectCreator = "382B6A96-7FD0-11D6-BCFE-00306542A024"_
 // The plug-in asks the host unknown for it (QueryInterface, IID_IQelObjectCreator) whenever it
 // needs a host object and releases it at once afterwards; an answer of success without a
 // pointer is treated as a failure. The host implements it; any thread may call it.
-class IQelObjectCreator : public IQelUnknown {
-public:
+struct IQelObjectCreator : IQelUnknown {
     // Makes a host object of class `classId` and returns its interface `iid` with one reference.
     // Slot 3. The plug-in passes no outer unknown, and asks for the host string
     // (CLSID_QelHostString) and the two descriptions of QelRegisterPlugin and

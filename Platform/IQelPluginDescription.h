@@ -9,8 +9,7 @@ constexpr QelUID IID_IQelPluginDescription = "00EEF015-7FD0-11D6-8485-00306542A0
 // slots 4 and 5 are the host's readers.
 // QelRegisterPlugin makes it through IQelObjectCreator, defines it and hands it to the host
 // with one reference. Texts handed out belong to the description, valid until its last Release.
-class IQelPluginDescription : public IQelUnknown {
-public:
+struct IQelPluginDescription : IQelUnknown {
     // Slot 3. Adds one attribute; `text` (UTF-16) is copied. A failure ends QelRegisterPlugin
     // with that result.
     virtual QelResult SetPluginAttribute(const QelUID& attributeId, const QelUID& typeId,

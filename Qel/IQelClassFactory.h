@@ -8,8 +8,7 @@ constexpr QelUID IID_IQelClassFactory = "80996EEE-7FCF-11D6-ACA8-00306542A024"_u
 // list) or from its registrar after QelStartup (the search client factory). Threads: any thread,
 // concurrently. A class factory is never aggregated, and keeps the module from unloading while
 // it is alive (QelCanUnloadNow counts it).
-class IQelClassFactory : public IQelUnknown {
-public:
+struct IQelClassFactory : IQelUnknown {
     // Slot 3. Makes a new component, initialised with the host unknown `host` (which it may keep
     // with a reference of its own), and writes its interface `iid` to `*out` with one reference,
     // which the caller owns. `outer`, when not null, is the unknown of an object that aggregates

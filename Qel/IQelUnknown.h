@@ -10,7 +10,8 @@ constexpr QelUID IID_IQelUnknown = "00000000-0000-0000-C000-000000000046"_uid;
 
 // The base of every interface. Slot order is part of the host ABI: QueryInterface, AddRef,
 // Release. The destructor is protected and non-virtual so it takes no slot; objects are only
-// ever destroyed through Release.
+// ever destroyed through Release. Interfaces are declared as structs: every slot is public, only
+// the destructor is not.
 //
 // What holds for every interface of the plug-in (the headers in Interfaces/ say only where an
 // operation differs):
@@ -22,8 +23,7 @@ constexpr QelUID IID_IQelUnknown = "00000000-0000-0000-C000-000000000046"_uid;
 // - Ownership: an interface pointer handed out carries one reference, which the caller owns and
 //   ends with Release. Interface pointers passed in are borrowed for the call; the callee takes
 //   its own reference if it keeps one. Texts passed in are copied before the call returns.
-class IQelUnknown {
-public:
+struct IQelUnknown {
     // Slot 0. Writes to `*out` the object's interface named `iid`, with one reference, and returns
     // kQelOk; kQelNoInterface, with `*out` null, when the object has no such interface;
     // kQelInvalidArgument when `out` is null. Asking any interface of one object for
