@@ -130,7 +130,7 @@ std::shared_ptr<DirectRequest> DirectClient::GetStats() {
     return request;
 }
 
-QByteArray DirectClient::StatsDocument(int32_t id) const {
+QByteArray DirectClient::StatsDocument(int32_t id) {
     thread_local ThreadWriter t_Writer;
     QByteArray document;
     t_Writer.buffer.setBuffer(&document);
