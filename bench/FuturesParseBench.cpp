@@ -163,8 +163,6 @@ private:
     }
 
     std::map<std::string, double> m_Median;
-
-private:
     std::map<std::string, double> m_Best;
 };
 
