@@ -5,9 +5,8 @@
 
 #include "Qel/IQelUnknown.h"
 
-// What every measured figure of bench_transport works with: the host unknown its plug-in
-// clients are made with, the counts it runs with and the table it adds its rows to. Each figure
-// is made, runs once (its own Run) and is gone.
+// What every measured figure of bench_transport is given: the host unknown its plug-in clients
+// are made with, the counts it runs with and the table it adds its rows to.
 class Figure {
 public:
     Figure(IQelUnknown* host, const BenchSettings& settings, FigureTable& table)
