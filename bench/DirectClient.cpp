@@ -17,19 +17,6 @@ namespace {
 constexpr int kHeaderBytes = 8;
 constexpr int kConnectTimeoutMs = 10000;
 
-const QString kReply = QStringLiteral("ZentSearchReply");
-const QString kMessageId = QStringLiteral("MessageID");
-const QString kResult = QStringLiteral("Result");
-const QString kAction = QStringLiteral("Action");
-const QString kError = QStringLiteral("Error");
-const QString kErrorDescription = QStringLiteral("ErrorDescription");
-const QString kCompleted = QStringLiteral("ActionCompleted");
-const QString kPartial = QStringLiteral("ActionPartialResult");
-const QString kReceived = QStringLiteral("MessageReceived");
-const QString kBin = QStringLiteral("Bin");
-const QString kNumAudio = QStringLiteral("NumAudio");
-const QString kNumIndexed = QStringLiteral("NumIndexed");
-
 // The declaration every reply starts with. A careful host reads UTF-8 replies without it, as
 // the plug-in does: reading it makes the reader look its codec up by name, under the lock of
 // Qt's codec registry that all threads of the process share.
@@ -72,11 +59,11 @@ uint32_t Count(const QXmlStreamAttributes& attributes, const QString& name) {
 }
 
 void ReadBins(QXmlStreamReader& reader, std::vector<DirectBin>* bins) {
-    while (SkipTo(reader, kBin)) {
+    while (SkipTo(reader, QStringLiteral("Bin"))) {
         DirectBin bin;
         const QXmlStreamAttributes attributes = reader.attributes();
-        bin.numAudio = Count(attributes, kNumAudio);
-        bin.numIndexed = Count(attributes, kNumIndexed);
+        bin.numAudio = Count(attributes, QStringLiteral("NumAudio"));
+        bin.numIndexed = Count(attributes, QStringLiteral("NumIndexed"));
         bin.name = reader.readElementText();
         bins->push_back(std::move(bin));
     }
@@ -130,7 +117,7 @@ std::shared_ptr<DirectRequest> DirectClient::GetStats() {
     return request;
 }
 
-QByteArray DirectClient::StatsDocument(int32_t id) const {
+QByteArray DirectClient::StatsDocument(int32_t id) {
     thread_local ThreadWriter t_Writer;
     QByteArray document;
     t_Writer.buffer.setBuffer(&document);
@@ -213,25 +200,26 @@ bool DirectClient::ReadReply(int32_t id, const char* document, int length, Direc
     m_Reader.clear();
     const int skipped = DeclarationBytes(document, length);
     m_Reader.addData(QByteArray::fromRawData(document + skipped, length - skipped));
-    if (!SkipTo(m_Reader, kReply)) {
+    if (!SkipTo(m_Reader, QStringLiteral("ZentSearchReply"))) {
         return false;
     }
     bool numeric = false;
-    if (m_Reader.attributes().value(kMessageId).toInt(&numeric, 10) != id || !numeric ||
-        !SkipTo(m_Reader, kResult)) {
+    if (m_Reader.attributes().value(QStringLiteral("MessageID")).toInt(&numeric, 10) != id ||
+        !numeric || !SkipTo(m_Reader, QStringLiteral("Result"))) {
         return false;
     }
-    reply->action = m_Reader.attributes().value(kAction).toString();
-    if (reply->action == kError) {
-        if (SkipTo(m_Reader, kErrorDescription)) {
+    reply->action = m_Reader.attributes().value(QStringLiteral("Action")).toString();
+    if (reply->action == QStringLiteral("Error")) {
+        if (SkipTo(m_Reader, QStringLiteral("ErrorDescription"))) {
             reply->error =
                 m_Reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).toUtf8();
         }
         return true;
     }
-    if (reply->action == kCompleted) {
+    if (reply->action == QStringLiteral("ActionCompleted")) {
         ReadBins(m_Reader, &reply->bins);
         return true;
     }
-    return !reply->action.isEmpty() && reply->action != kPartial && reply->action != kReceived;
+    return !reply->action.isEmpty() && reply->action != QStringLiteral("ActionPartialResult") &&
+           reply->action != QStringLiteral("MessageReceived");
 }

@@ -38,8 +38,10 @@ public:
     bool Connect(const QString& serverName);
     std::shared_ptr<DirectRequest> GetStats();
 
+    // The statistics request under this id, as the direct client sends it.
+    static QByteArray StatsDocument(int32_t id);
+
 private:
-    QByteArray StatsDocument(int32_t id) const;
     void Queue(int32_t id, const QByteArray& document,
                const std::shared_ptr<DirectRequest>& request);
     void Flush();

@@ -74,6 +74,16 @@ void BM_FindMobSetReplyXML(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * reply.size());
 }
 
+// Reads every token, keeping nothing.
+int CountTokens(QXmlStreamReader& reader) {
+    int tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    return tokens;
+}
+
 // What reading the reply costs at the least: every token, nothing kept.
 void BM_BareReaderPass(benchmark::State& state) {
     QByteArray reply = Reply();
@@ -81,11 +91,7 @@ void BM_BareReaderPass(benchmark::State& state) {
         QBuffer buffer(&reply);
         buffer.open(QIODevice::ReadOnly);
         QXmlStreamReader reader(&buffer);
-        int tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            ++tokens;
-        }
+        int tokens = CountTokens(reader);
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(state.iterations() * reply.size());
@@ -96,11 +102,7 @@ void BM_BareReaderPassOnWholeArray(benchmark::State& state) {
     const QByteArray& reply = Reply();
     for (auto _ : state) {
         QXmlStreamReader reader(reply);
-        int tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            ++tokens;
-        }
+        int tokens = CountTokens(reader);
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(state.iterations() * reply.size());
@@ -161,8 +163,6 @@ private:
     }
 
     std::map<std::string, double> m_Median;
-
-private:
     std::map<std::string, double> m_Best;
 };
 

@@ -1,6 +1,7 @@
 #include "bench/KernelSocketQueue.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <linux/netlink.h>
@@ -14,23 +15,6 @@ namespace {
 
 constexpr int kReplyBytes = 64 * 1024;
 constexpr uint32_t kEstablished = 1; // TCP_ESTABLISHED, the state of a connected stream socket
-
-// Closes the netlink socket on every path.
-class NetlinkSocket {
-public:
-    NetlinkSocket() : m_Fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~NetlinkSocket() {
-        if (m_Fd >= 0) {
-            close(m_Fd);
-        }
-    }
-    NetlinkSocket(const NetlinkSocket&) = delete;
-    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-    int Fd() const { return m_Fd; }
-
-private:
-    int m_Fd;
-};
 
 bool AskForUnixSockets(int fd) {
     struct {
@@ -86,14 +70,18 @@ int64_t QueuedIfNamed(const nlmsghdr* header, const QByteArray& path) {
 
 int64_t KernelSocketQueue::QueuedForServer(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    NetlinkSocket netlink;
-    if (netlink.Fd() < 0 || !AskForUnixSockets(netlink.Fd())) {
+    const int netlink = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (netlink < 0) {
+        return -1;
+    }
+    const auto closeNetlink = qScopeGuard([netlink]() { close(netlink); });
+    if (!AskForUnixSockets(netlink)) {
         return -1;
     }
     int64_t total = 0;
     alignas(nlmsghdr) char buffer[kReplyBytes];
     for (;;) {
-        const ssize_t received = recv(netlink.Fd(), buffer, sizeof buffer, 0);
+        const ssize_t received = recv(netlink, buffer, sizeof buffer, 0);
         if (received <= 0) {
             return -1;
         }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "bench/BenchSettings.h"
-#include "bench/FigureTable.h"
+#include "bench/Figure.h"
 #include "bench/SampleSet.h"
-
-#include "Qel/IQelUnknown.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,10 +9,9 @@
 // Figure 4: a search whose reply is large, in one frame and in many partial frames. The
 // plug-in's time from the reply's first byte to the future's completion and its peak memory,
 // against one bare QXmlStreamReader pass over the same bytes; and how both grow with the size.
-class LargeReplyFigure {
+class LargeReplyFigure : public Figure {
 public:
-    LargeReplyFigure(IQelUnknown* host, const BenchSettings& settings, FigureTable& table)
-        : m_Host(host), m_Settings(settings), m_Table(table) {}
+    using Figure::Figure;
 
     void Run();
 
@@ -41,8 +37,4 @@ private:
     bool MeasureSearch(Shape& shape, class PluginClient& plugin);
     void AddShapeRows(const Shape& shape);
     void AddGrowthRow(const Shape& small, const Shape& large);
-
-    IQelUnknown* m_Host;
-    const BenchSettings& m_Settings;
-    FigureTable& m_Table;
 };

@@ -11,7 +11,6 @@
 #include "bench/UnixSocketClient.h"
 
 #include <QLocale>
-#include <QXmlStreamWriter>
 
 #include <cstdio>
 
@@ -36,17 +35,6 @@ struct Gathered {
     SampleSet manyThreadRate[kTransports];
     SampleSet manyThreadCpu[kTransports];
 };
-
-QByteArray StatsDocument() {
-    QByteArray document;
-    QXmlStreamWriter writer(&document);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("ZentSearchMessage"));
-    writer.writeAttribute(QStringLiteral("MessageID"), QStringLiteral("1"));
-    writer.writeAttribute(QStringLiteral("Action"), QStringLiteral("GetStats"));
-    writer.writeEndElement();
-    return document;
-}
 
 QString Thousands(int value) {
     return QLocale(QLocale::English).toString(value);
@@ -97,7 +85,7 @@ void LatencyFigures::Run() {
     PluginChannel pluginChannel(plugin.operator->());
     DirectChannel directChannel(direct, true);
     DirectChannel bareQtChannel(bareQt, false);
-    UnixChannel bareUnixChannel(bareUnix, StatsDocument());
+    UnixChannel bareUnixChannel(bareUnix, DirectClient::StatsDocument(1));
     RequestChannel* channels[kTransports] = {&pluginChannel, &directChannel, &bareQtChannel,
                                              &bareUnixChannel};
 

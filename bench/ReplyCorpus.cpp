@@ -22,6 +22,31 @@ void AppendRow(QByteArray& xml, int index) {
            "interior, \xC3\xA9t\xC3\xA9</V></Mob>";
 }
 
+// `rows` rows cut into `frames` documents: partial results, then the completed one. Only the
+// first declares the `columns`; `appendRow` adds row number n, and `rowBytes` is the room each
+// row is given in advance.
+template <class AppendRowFn>
+QList<QByteArray> FramedSearchReply(int rows, int frames, const char* columns, int rowBytes,
+                                    AppendRowFn appendRow) {
+    QList<QByteArray> documents;
+    int row = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        const bool last = frame + 1 == frames;
+        QByteArray xml = ReplyStart(last ? "ActionCompleted" : "ActionPartialResult");
+        const int end = static_cast<int>(static_cast<qint64>(rows) * (frame + 1) / frames);
+        xml.reserve((end - row) * rowBytes + 512);
+        if (frame == 0) {
+            xml += columns;
+        }
+        for (; row < end; ++row) {
+            appendRow(xml, row);
+        }
+        xml += "</Result></ZentSearchReply>";
+        documents.append(xml);
+    }
+    return documents;
+}
+
 } // namespace
 
 QByteArray ReplyCorpus::StatsReply() {
@@ -30,45 +55,17 @@ QByteArray ReplyCorpus::StatsReply() {
 }
 
 QList<QByteArray> ReplyCorpus::SearchReply(int rows, int frames) {
-    QList<QByteArray> documents;
-    int row = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        const bool last = frame + 1 == frames;
-        QByteArray xml = ReplyStart(last ? "ActionCompleted" : "ActionPartialResult");
-        const int end = static_cast<int>(static_cast<qint64>(rows) * (frame + 1) / frames);
-        xml.reserve((end - row) * (kRowBytes + 16) + 512);
-        if (frame == 0) {
-            xml += "<Col id=\"1\" Type=\"name\"/><Col id=\"2\" Type=\"binpath\"/>"
-                   "<Col id=\"3\" Type=\"duration\"/><Col id=\"4\" Type=\"comment\"/>";
-        }
-        for (; row < end; ++row) {
-            AppendRow(xml, row);
-        }
-        xml += "</Result></ZentSearchReply>";
-        documents.append(xml);
-    }
-    return documents;
+    return FramedSearchReply(rows, frames,
+                             "<Col id=\"1\" Type=\"name\"/><Col id=\"2\" Type=\"binpath\"/>"
+                             "<Col id=\"3\" Type=\"duration\"/><Col id=\"4\" Type=\"comment\"/>",
+                             kRowBytes + 16, &AppendRow);
 }
 
 QList<QByteArray> ReplyCorpus::SearchReply(int rows, int frames, int valueBytes) {
-    QList<QByteArray> documents;
     const QByteArray value(valueBytes, 'v');
-    int row = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        const bool last = frame + 1 == frames;
-        QByteArray xml = ReplyStart(last ? "ActionCompleted" : "ActionPartialResult");
-        const int end = static_cast<int>(static_cast<qint64>(rows) * (frame + 1) / frames);
-        xml.reserve((end - row) * (valueBytes + 32) + 512);
-        if (frame == 0) {
-            xml += "<Col id=\"1\" Type=\"binpath\"/>";
-        }
-        for (; row < end; ++row) {
-            xml += "<Mob><V cid=\"1\">" + value + "</V></Mob>";
-        }
-        xml += "</Result></ZentSearchReply>";
-        documents.append(xml);
-    }
-    return documents;
+    return FramedSearchReply(
+        rows, frames, "<Col id=\"1\" Type=\"binpath\"/>", valueBytes + 32,
+        [&value](QByteArray& xml, int) { xml += "<Mob><V cid=\"1\">" + value + "</V></Mob>"; });
 }
 
 int ReplyCorpus::RowsForBytes(qint64 bytes, int valueBytes) {

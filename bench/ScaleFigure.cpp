@@ -8,7 +8,6 @@
 #include "bench/ReplyCorpus.h"
 
 #include <QDir>
-#include <QXmlStreamWriter>
 
 #include <chrono>
 #include <cstdio>
@@ -23,14 +22,7 @@ const QString kMode = QStringLiteral("replay, paused (SIGSTOP)");
 
 // The size of one pending request's document, as the plug-in writes it.
 int DocumentBytes() {
-    QByteArray document;
-    QXmlStreamWriter writer(&document);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("ZentSearchMessage"));
-    writer.writeAttribute(QStringLiteral("MessageID"), QStringLiteral("12345"));
-    writer.writeAttribute(QStringLiteral("Action"), QStringLiteral("GetStats"));
-    writer.writeEndElement();
-    return document.size();
+    return DirectClient::StatsDocument(12345).size();
 }
 
 constexpr int kHeaderBytes = 8;

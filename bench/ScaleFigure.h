@@ -1,10 +1,7 @@
 #pragma once
 
-#include "bench/BenchSettings.h"
-#include "bench/FigureTable.h"
+#include "bench/Figure.h"
 #include "bench/SampleSet.h"
-
-#include "Qel/IQelUnknown.h"
 
 #include <QString>
 
@@ -15,10 +12,9 @@
 // their frames the kernel holds, then the service goes on and the time until every one has
 // completed is taken. The plug-in's clients and the direct ones are set up side by side, each
 // with its own service, and take turns run by run.
-class ScaleFigure {
+class ScaleFigure : public Figure {
 public:
-    ScaleFigure(IQelUnknown* host, const BenchSettings& settings, FigureTable& table)
-        : m_Host(host), m_Settings(settings), m_Table(table) {}
+    using Figure::Figure;
 
     void Run();
 
@@ -41,8 +37,4 @@ private:
 
     void MeasureRun(Load& load, Outcome& outcome);
     void AddRows(const Outcome& plugin, const Outcome& direct);
-
-    IQelUnknown* m_Host;
-    const BenchSettings& m_Settings;
-    FigureTable& m_Table;
 };

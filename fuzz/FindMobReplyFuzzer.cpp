@@ -4,13 +4,10 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientFindMobFuture.h"
 #include "Interfaces/ISearchClientFindMobFuture.h"
 #include "Platform/IQelHostString.h"
-#include "Qel/QelModule.h"
 #include "fuzz/FutureFuzzing.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {
-
-constexpr int kMaxReplies = 16;
 
 void ReadResults(Trel::ISearchClientFindMobFuture* future) {
     uint32_t count = 0;
@@ -32,16 +29,11 @@ void ReadResults(Trel::ISearchClientFindMobFuture* future) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint32_t before = GetObjectCount();
-    {
-        QelRef<IQelUnknown> future = NewFuture(&TrelImpl::CreateFindMobFuture);
-        QelRef<Trel::ISearchClientFindMobFuture> search =
-            future.query<Trel::ISearchClientFindMobFuture>(Trel::IID_ISearchClientFindMobFuture);
-        static_cast<TrelImpl::CSearchClientFindMobFuture*>(search.get())->SetQuery("clip");
-        GiveRepliesAndComplete(future.get(), FuzzInput::Documents(data, size, kMaxReplies));
-        CheckTypedResultCode(future.get());
-        ReadResults(search.get());
-    }
-    CheckNoComponentLeft(before);
+    FuzzTypedFuture<Trel::ISearchClientFindMobFuture>(
+        &TrelImpl::CreateFindMobFuture, Trel::IID_ISearchClientFindMobFuture,
+        FuzzInput::Documents(data, size, kMaxReplyDocuments), &ReadResults,
+        [](Trel::ISearchClientFindMobFuture* future) {
+            static_cast<TrelImpl::CSearchClientFindMobFuture*>(future)->SetQuery("clip");
+        });
     return 0;
 }

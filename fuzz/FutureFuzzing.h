@@ -2,15 +2,21 @@
 
 #include "Interfaces/ISearchFuture.h"
 #include "Qel/QelCreateInstance.h"
+#include "Qel/QelModule.h"
 #include "Qel/QelRef.h"
+#include "fuzz/FuzzInput.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 
 // What the typed-future fuzz targets share: the host framework's own host unknown, and the
 // worker's side of a request (every reply document handed to SetReplyXML, then completion).
+
+// The most reply documents one input gives a typed-future target.
+constexpr int kMaxReplyDocuments = 16;
 
 // One host unknown for the whole run, as a host keeps one for its whole life.
 IQelUnknown* FuzzHost();
@@ -32,3 +38,27 @@ void CheckNoComponentLeft(uint32_t before);
 
 // The bytes of a host string, checked to be one.
 QByteArray HostStringBytes(IQelUnknown* string);
+
+// One input through one typed future, as the worker and then a host use it: the future that
+// `creator` makes, asked for `Typed` under `iid`, is given what its request set (`prepare`, when
+// there is one), then the documents and its completion (GiveRepliesAndComplete); its result code
+// is checked and `read` reads back what a host reads. Once the future is released, no component
+// may be left.
+template <class Typed>
+void FuzzTypedFuture(QelCreateInstanceFn creator, const QelUID& iid,
+                     const QList<QByteArray>& documents, const std::function<void(Typed*)>& read,
+                     const std::function<void(Typed*)>& prepare = {}) {
+    const uint32_t before = GetObjectCount();
+    {
+        QelRef<IQelUnknown> future = NewFuture(creator);
+        QelRef<Typed> typed = future.query<Typed>(iid);
+        FuzzCheck(bool(typed), "the future answers its typed interface");
+        if (prepare) {
+            prepare(typed.get());
+        }
+        GiveRepliesAndComplete(future.get(), documents);
+        CheckTypedResultCode(future.get());
+        read(typed.get());
+    }
+    CheckNoComponentLeft(before);
+}

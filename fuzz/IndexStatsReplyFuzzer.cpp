@@ -3,15 +3,12 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetIndexStatsFuture.h"
 #include "Interfaces/ISearchClientGetIndexStatsFuture.h"
-#include "Qel/QelModule.h"
 #include "fuzz/FutureFuzzing.h"
 #include "fuzz/FuzzInput.h"
 
 #include <QString>
 
 namespace {
-
-constexpr int kMaxReplies = 16;
 
 void ReadRecords(Trel::ISearchClientGetIndexStatsFuture* future) {
     uint32_t count = 0;
@@ -33,16 +30,8 @@ void ReadRecords(Trel::ISearchClientGetIndexStatsFuture* future) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint32_t before = GetObjectCount();
-    {
-        QelRef<IQelUnknown> future = NewFuture(&TrelImpl::CreateGetIndexStatsFuture);
-        GiveRepliesAndComplete(future.get(), FuzzInput::Documents(data, size, kMaxReplies));
-        CheckTypedResultCode(future.get());
-        ReadRecords(future
-                        .query<Trel::ISearchClientGetIndexStatsFuture>(
-                            Trel::IID_ISearchClientGetIndexStatsFuture)
-                        .get());
-    }
-    CheckNoComponentLeft(before);
+    FuzzTypedFuture<Trel::ISearchClientGetIndexStatsFuture>(
+        &TrelImpl::CreateGetIndexStatsFuture, Trel::IID_ISearchClientGetIndexStatsFuture,
+        FuzzInput::Documents(data, size, kMaxReplyDocuments), &ReadRecords);
     return 0;
 }

@@ -4,13 +4,10 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
 #include "Interfaces/ISearchClientGetPropertyFuture.h"
 #include "Platform/IQelHostString.h"
-#include "Qel/QelModule.h"
 #include "fuzz/FutureFuzzing.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {
-
-constexpr int kMaxReplies = 16;
 
 void ReadValues(Trel::ISearchClientGetPropertyFuture* future) {
     uint32_t count = 0;
@@ -37,18 +34,12 @@ void ReadValues(Trel::ISearchClientGetPropertyFuture* future) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint32_t before = GetObjectCount();
-    {
-        QelRef<IQelUnknown> future = NewFuture(&TrelImpl::CreateGetPropertyFuture);
-        QelRef<Trel::ISearchClientGetPropertyFuture> property =
-            future.query<Trel::ISearchClientGetPropertyFuture>(
-                Trel::IID_ISearchClientGetPropertyFuture);
-        static_cast<TrelImpl::CSearchClientGetPropertyFuture*>(property.get())
-            ->SetPropertyName("LanguageID");
-        GiveRepliesAndComplete(future.get(), FuzzInput::Documents(data, size, kMaxReplies));
-        CheckTypedResultCode(future.get());
-        ReadValues(property.get());
-    }
-    CheckNoComponentLeft(before);
+    FuzzTypedFuture<Trel::ISearchClientGetPropertyFuture>(
+        &TrelImpl::CreateGetPropertyFuture, Trel::IID_ISearchClientGetPropertyFuture,
+        FuzzInput::Documents(data, size, kMaxReplyDocuments), &ReadValues,
+        [](Trel::ISearchClientGetPropertyFuture* future) {
+            static_cast<TrelImpl::CSearchClientGetPropertyFuture*>(future)->SetPropertyName(
+                "LanguageID");
+        });
     return 0;
 }

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kMaxReplies = 16;
 // The frame id the documents' seeds carry in their "MessageID".
 constexpr int32_t kRequestId = 7;
 
@@ -170,7 +169,7 @@ void CheckRawEntries(const QList<QByteArray>& documents) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t before = GetObjectCount();
-    const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplies);
+    const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplyDocuments);
     CheckParserEntries(&TrelImpl::CreateFindMobFuture, documents);
     CheckParserEntries(&TrelImpl::CreateGetIndexStatsFuture, documents);
     CheckParserEntries(&TrelImpl::CreateGetPropertyFuture, documents);

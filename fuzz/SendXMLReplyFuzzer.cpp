@@ -4,13 +4,10 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
 #include "Interfaces/ISearchClientSendXMLFuture.h"
 #include "Platform/IQelHostString.h"
-#include "Qel/QelModule.h"
 #include "fuzz/FutureFuzzing.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {
-
-constexpr int kMaxReplies = 16;
 
 void TakeEveryReply(Trel::ISearchClientSendXMLFuture* future, const QList<QByteArray>& sent) {
     for (const QByteArray& document : sent) {
@@ -27,17 +24,11 @@ void TakeEveryReply(Trel::ISearchClientSendXMLFuture* future, const QList<QByteA
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint32_t before = GetObjectCount();
-    {
-        QelRef<IQelUnknown> future = NewFuture(&TrelImpl::CreateSendXMLFuture);
-        const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplies);
-        GiveRepliesAndComplete(future.get(), documents);
-        CheckTypedResultCode(future.get());
-        TakeEveryReply(
-            future.query<Trel::ISearchClientSendXMLFuture>(Trel::IID_ISearchClientSendXMLFuture)
-                .get(),
-            documents);
-    }
-    CheckNoComponentLeft(before);
+    const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplyDocuments);
+    FuzzTypedFuture<Trel::ISearchClientSendXMLFuture>(
+        &TrelImpl::CreateSendXMLFuture, Trel::IID_ISearchClientSendXMLFuture, documents,
+        [&documents](Trel::ISearchClientSendXMLFuture* future) {
+            TakeEveryReply(future, documents);
+        });
     return 0;
 }
