@@ -2,6 +2,17 @@
 
 #include <QMutexLocker>
 
+namespace {
+
+// The reader slots take null for a field the caller does not want.
+template <class T> void CopyOut(T* out, const T& value) {
+    if (out) {
+        *out = value;
+    }
+}
+
+} // namespace
+
 QelResult CQelComponentDescription::QueryInterface(const QelUID& iid, void** out) {
     return AnswerSelf(iid, IID_IQelComponentDescription, out);
 }
@@ -17,15 +28,9 @@ QelResult CQelComponentDescription::GetComponentIdentity(QelUID* componentId, Qe
     if (!m_Defined) {
         return kQelFailed;
     }
-    if (componentId) {
-        *componentId = m_ComponentId;
-    }
-    if (classId) {
-        *classId = m_ClassId;
-    }
-    if (name) {
-        *name = m_Name.c_str();
-    }
+    CopyOut(componentId, m_ComponentId);
+    CopyOut(classId, m_ClassId);
+    CopyOut(name, m_Name.c_str());
     return kQelOk;
 }
 
@@ -35,15 +40,9 @@ QelResult CQelComponentDescription::GetComponentType(QelUID* typeId, uint32_t* f
     if (!m_Defined) {
         return kQelFailed;
     }
-    if (typeId) {
-        *typeId = m_TypeId;
-    }
-    if (first) {
-        *first = m_First;
-    }
-    if (second) {
-        *second = m_Second;
-    }
+    CopyOut(typeId, m_TypeId);
+    CopyOut(first, m_First);
+    CopyOut(second, m_Second);
     return kQelOk;
 }
 
