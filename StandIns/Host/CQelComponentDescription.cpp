@@ -2,17 +2,6 @@
 
 #include <QMutexLocker>
 
-namespace {
-
-// The reader slots take null for a field the caller does not want.
-template <class T> void CopyOut(T* out, const T& value) {
-    if (out) {
-        *out = value;
-    }
-}
-
-} // namespace
-
 QelResult CQelComponentDescription::QueryInterface(const QelUID& iid, void** out) {
     return AnswerSelf(iid, IID_IQelComponentDescription, out);
 }
