@@ -29,7 +29,8 @@ public:
 private:
     static QByteArray ReadRequestDocument(const QString& path);
     static QString WhySendXmlRefuses(const QByteArray& document);
-    // Throws when the request was refused; otherwise waits until it has completed.
+    // Returns once the request `operation` made has completed; throws when it was refused, or
+    // as TrelHostWaiter::Wait does.
     void Await(QelResult made, const QelRef<Trel::ISearchFuture>& future, const char* operation,
                const QString& what);
     // Awaits the request and hands out the typed side of its results: every request future
