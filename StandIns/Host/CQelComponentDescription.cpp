@@ -17,15 +17,9 @@ QelResult CQelComponentDescription::GetComponentIdentity(QelUID* componentId, Qe
     if (!m_Defined) {
         return kQelFailed;
     }
-    if (componentId) {
-        *componentId = m_ComponentId;
-    }
-    if (classId) {
-        *classId = m_ClassId;
-    }
-    if (name) {
-        *name = m_Name.c_str();
-    }
+    CopyOut(componentId, m_ComponentId);
+    CopyOut(classId, m_ClassId);
+    CopyOut(name, m_Name.c_str());
     return kQelOk;
 }
 
@@ -35,15 +29,9 @@ QelResult CQelComponentDescription::GetComponentType(QelUID* typeId, uint32_t* f
     if (!m_Defined) {
         return kQelFailed;
     }
-    if (typeId) {
-        *typeId = m_TypeId;
-    }
-    if (first) {
-        *first = m_First;
-    }
-    if (second) {
-        *second = m_Second;
-    }
+    CopyOut(typeId, m_TypeId);
+    CopyOut(first, m_First);
+    CopyOut(second, m_Second);
     return kQelOk;
 }
 

@@ -52,22 +52,19 @@ QelResult CQelComponentRegistrar::UnregisterAll() {
 QelResult CQelComponentRegistrar::RegisterClassFactory(const QelUID& componentId,
                                                        const QelUID& classId,
                                                        IQelClassFactory* factory) {
-    if (!factory) {
-        return kQelInvalidArgument;
-    }
-    Registration registration{componentId, classId, QelRef<IQelClassFactory>(factory), {}};
-    QMutexLocker lock(&m_Mutex);
-    m_Registrations.push_back(std::move(registration));
-    return kQelOk;
+    return Add({componentId, classId, QelRef<IQelClassFactory>(factory), {}});
 }
 
 QelResult CQelComponentRegistrar::RegisterSingletonInstance(const QelUID& componentId,
                                                             const QelUID& classId,
                                                             IQelUnknown* instance) {
-    if (!instance) {
-        return kQelInvalidArgument;
+    return Add({componentId, classId, {}, QelRef<IQelUnknown>(instance)});
+}
+
+QelResult CQelComponentRegistrar::Add(Registration registration) {
+    if (!registration.factory && !registration.instance) {
+        return kQelInvalidArgument; // a null factory or instance: nothing to create from
     }
-    Registration registration{componentId, classId, {}, QelRef<IQelUnknown>(instance)};
     QMutexLocker lock(&m_Mutex);
     m_Registrations.push_back(std::move(registration));
     return kQelOk;

@@ -45,6 +45,8 @@ private:
         QelRef<IQelUnknown> instance;
     };
 
+    // Refuses a registration whose factory or instance is null.
+    QelResult Add(Registration registration);
     bool FindLatest(const QelUID& componentId, Registration* found);
 
     IQelUnknown* m_Owner;

@@ -24,18 +24,10 @@ QelResult CQelPluginDescription::GetPluginAttribute(uint32_t index, QelUID* attr
         return kQelIndexOutOfRange;
     }
     const Attribute& attribute = m_Attributes[index];
-    if (attributeId) {
-        *attributeId = attribute.attributeId;
-    }
-    if (typeId) {
-        *typeId = attribute.typeId;
-    }
-    if (text) {
-        *text = attribute.text.c_str();
-    }
-    if (value) {
-        *value = attribute.value;
-    }
+    CopyOut(attributeId, attribute.attributeId);
+    CopyOut(typeId, attribute.typeId);
+    CopyOut(text, attribute.text.c_str());
+    CopyOut(value, attribute.value);
     return kQelOk;
 }
 
@@ -48,30 +40,14 @@ QelResult CQelPluginDescription::GetPluginDefinition(QelUID* pluginId, uint32_t*
         return kQelFailed;
     }
     const Definition& d = m_Definition;
-    if (pluginId) {
-        *pluginId = d.pluginId;
-    }
-    if (first) {
-        *first = d.first;
-    }
-    if (second) {
-        *second = d.second;
-    }
-    if (name) {
-        *name = d.name.c_str();
-    }
-    if (vendorId) {
-        *vendorId = d.vendorId;
-    }
-    if (vendorName) {
-        *vendorName = d.vendorName.c_str();
-    }
-    if (third) {
-        *third = d.third;
-    }
-    if (fourth) {
-        *fourth = d.fourth;
-    }
+    CopyOut(pluginId, d.pluginId);
+    CopyOut(first, d.first);
+    CopyOut(second, d.second);
+    CopyOut(name, d.name.c_str());
+    CopyOut(vendorId, d.vendorId);
+    CopyOut(vendorName, d.vendorName.c_str());
+    CopyOut(third, d.third);
+    CopyOut(fourth, d.fourth);
     return kQelOk;
 }
 

@@ -36,6 +36,13 @@ protected:
         return kQelNoInterface;
     }
 
+    // The reader slots take null for a field the caller does not want.
+    template <class T> static void CopyOut(T* out, const T& value) {
+        if (out) {
+            *out = value;
+        }
+    }
+
 private:
     std::atomic<uint32_t> m_RefCount{1};
 };

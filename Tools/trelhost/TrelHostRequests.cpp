@@ -20,16 +20,46 @@ constexpr uint16_t kScopeBins = 0x1;
 constexpr uint16_t kScopeScripts = 0x2;
 const QByteArray kRequestIdPlaceholder = QByteArrayLiteral("{id}");
 
-// The typed side of a completed future; every request future answers its own typed interface.
-template <class Typed>
-QelRef<Typed> TypedResults(const QelRef<Trel::ISearchFuture>& future, const QelUID& iid) {
-    QelResult result = kQelOk;
-    QelRef<Typed> typed = future.query<Typed>(iid, &result);
-    if (!typed) {
-        throw TrelHostFailure{kExitRequestFailed, QelFailed(result) ? result : kQelNullPointer,
-                              QStringLiteral("the future has no typed results"), QString()};
-    }
-    return typed;
+// How a command that answers with a table prints: its name, the JSON key and the columns of its
+// rows, and the text printed when there are none.
+struct TableLayout {
+    QString command;
+    QString tableName;
+    QStringList columns;
+    QString emptyText;
+    bool documentRows = false; // each row's last cell is a whole document
+};
+
+const TableLayout kSearchTable = {
+    QStringLiteral("search"),
+    QStringLiteral("results"),
+    {QStringLiteral("#"), QStringLiteral("kind"), QStringLiteral("clip")},
+    QStringLiteral("no clips found")};
+const TableLayout kStatsTable = {
+    QStringLiteral("stats"),
+    QStringLiteral("stats"),
+    {QStringLiteral("bin"), QStringLiteral("audio"), QStringLiteral("indexed")},
+    QStringLiteral("no bins indexed")};
+const TableLayout kPropertyTable = {QStringLiteral("get"),
+                                    QStringLiteral("values"),
+                                    {QStringLiteral("#"), QStringLiteral("value")},
+                                    QStringLiteral("no value")};
+const TableLayout kXmlTable = {QStringLiteral("xml"),
+                               QStringLiteral("replies"),
+                               {QStringLiteral("reply"), QStringLiteral("document")},
+                               QStringLiteral("no reply documents"),
+                               true};
+
+// A report with no rows yet, laid out as `layout` says, under `fields`.
+TrelHostReport TableReport(const TableLayout& layout, QList<QPair<QString, QJsonValue>> fields) {
+    TrelHostReport report;
+    report.command = layout.command;
+    report.fields = std::move(fields);
+    report.tableName = layout.tableName;
+    report.columns = layout.columns;
+    report.emptyText = layout.emptyText;
+    report.documentRows = layout.documentRows;
+    return report;
 }
 
 void CheckRead(QelResult result, const char* what) {
@@ -61,24 +91,38 @@ void TrelHostRequests::CheckMade(QelResult result, const char* operation) {
     }
 }
 
+void TrelHostRequests::Await(QelResult made, const QelRef<Trel::ISearchFuture>& future,
+                             const char* operation, const QString& what) {
+    CheckMade(made, operation);
+    m_Waiter.Wait(future.get(), what);
+}
+
+template <class Typed>
+QelRef<Typed>
+TrelHostRequests::AwaitResults(QelResult made, const QelRef<Trel::ISearchFuture>& future,
+                               const char* operation, const QString& what, const QelUID& iid) {
+    Await(made, future, operation, what);
+    QelResult result = kQelOk;
+    QelRef<Typed> typed = future.query<Typed>(iid, &result);
+    if (!typed) {
+        throw TrelHostFailure{kExitRequestFailed, QelFailed(result) ? result : kQelNullPointer,
+                              QStringLiteral("the future has no typed results"), QString()};
+    }
+    return typed;
+}
+
 TrelHostReport TrelHostRequests::Search(const QString& text, bool bins, bool scripts) {
     const uint16_t scope = (bins ? kScopeBins : 0) | (scripts ? kScopeScripts : 0);
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->FindMob(text.toUtf8().constData(), scope, future.put());
-    future = Await(made, future, "FindMob", QStringLiteral("search"));
+    const auto found = AwaitResults<Trel::ISearchClientFindMobFuture>(
+        made, future, "FindMob", QStringLiteral("search"), Trel::IID_ISearchClientFindMobFuture);
 
-    auto found = TypedResults<Trel::ISearchClientFindMobFuture>(
-        future, Trel::IID_ISearchClientFindMobFuture);
     uint32_t count = 0;
     CheckRead(found->GetResultCount(&count), "the result count");
-    TrelHostReport report;
-    report.command = QStringLiteral("search");
-    report.fields = {{QStringLiteral("query"), text},
-                     {QStringLiteral("found"), static_cast<double>(count)}};
-    report.tableName = QStringLiteral("results");
-    report.columns =
-        QStringList{QStringLiteral("#"), QStringLiteral("kind"), QStringLiteral("clip")};
-    report.emptyText = QStringLiteral("no clips found");
+    TrelHostReport report =
+        TableReport(kSearchTable, {{QStringLiteral("query"), text},
+                                   {QStringLiteral("found"), static_cast<double>(count)}});
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t kind = 0;
         QelRef<IQelHostString> value;
@@ -92,19 +136,14 @@ TrelHostReport TrelHostRequests::Search(const QString& text, bool bins, bool scr
 TrelHostReport TrelHostRequests::Stats(bool update) {
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->GetIndexStats(update, future.put());
-    future = Await(made, future, "GetIndexStats", QStringLiteral("index statistics"));
+    const auto stats = AwaitResults<Trel::ISearchClientGetIndexStatsFuture>(
+        made, future, "GetIndexStats", QStringLiteral("index statistics"),
+        Trel::IID_ISearchClientGetIndexStatsFuture);
 
-    auto stats = TypedResults<Trel::ISearchClientGetIndexStatsFuture>(
-        future, Trel::IID_ISearchClientGetIndexStatsFuture);
     uint32_t count = 0;
     CheckRead(stats->GetBinCount(&count), "the bin count");
-    TrelHostReport report;
-    report.command = QStringLiteral("stats");
-    report.fields = {{QStringLiteral("bins"), static_cast<double>(count)}};
-    report.tableName = QStringLiteral("stats");
-    report.columns =
-        QStringList{QStringLiteral("bin"), QStringLiteral("audio"), QStringLiteral("indexed")};
-    report.emptyText = QStringLiteral("no bins indexed");
+    TrelHostReport report =
+        TableReport(kStatsTable, {{QStringLiteral("bins"), static_cast<double>(count)}});
     for (uint32_t i = 0; i < count; ++i) {
         const char16_t* name = nullptr;
         uint32_t audio = 0;
@@ -119,18 +158,13 @@ TrelHostReport TrelHostRequests::Stats(bool update) {
 TrelHostReport TrelHostRequests::GetProperty(const QString& name) {
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->GetProperty(name.toUtf8().constData(), future.put());
-    future = Await(made, future, "GetProperty", QStringLiteral("property %1").arg(name));
+    const auto property = AwaitResults<Trel::ISearchClientGetPropertyFuture>(
+        made, future, "GetProperty", QStringLiteral("property %1").arg(name),
+        Trel::IID_ISearchClientGetPropertyFuture);
 
-    auto property = TypedResults<Trel::ISearchClientGetPropertyFuture>(
-        future, Trel::IID_ISearchClientGetPropertyFuture);
     uint32_t count = 0;
     CheckRead(property->GetValueCount(&count), "the value count");
-    TrelHostReport report;
-    report.command = QStringLiteral("get");
-    report.fields = {{QStringLiteral("property"), name}};
-    report.tableName = QStringLiteral("values");
-    report.columns = QStringList{QStringLiteral("#"), QStringLiteral("value")};
-    report.emptyText = QStringLiteral("no value");
+    TrelHostReport report = TableReport(kPropertyTable, {{QStringLiteral("property"), name}});
     for (uint32_t i = 0; i < count; ++i) {
         QelRef<IQelHostString> value;
         CheckRead(property->GetValue(value.put(), static_cast<int32_t>(i)), "a value");
@@ -220,30 +254,17 @@ TrelHostReport TrelHostRequests::Xml(const QString& path) {
         throw TrelHostFailure{kExitRequestFailed, made,
                               QStringLiteral("SendXML refuses the document of %1").arg(path), why};
     }
-    future = Await(made, future, "SendXML", QStringLiteral("the document of %1").arg(path));
+    const auto replies = AwaitResults<Trel::ISearchClientSendXMLFuture>(
+        made, future, "SendXML", QStringLiteral("the document of %1").arg(path),
+        Trel::IID_ISearchClientSendXMLFuture);
 
-    auto replies = TypedResults<Trel::ISearchClientSendXMLFuture>(
-        future, Trel::IID_ISearchClientSendXMLFuture);
-    TrelHostReport report;
-    report.command = QStringLiteral("xml");
-    report.fields = {{QStringLiteral("requestId"), static_cast<double>(future->GetRequestId())}};
-    report.tableName = QStringLiteral("replies");
-    report.columns = QStringList{QStringLiteral("reply"), QStringLiteral("document")};
-    report.documentRows = true;
-    report.emptyText = QStringLiteral("no reply documents");
+    TrelHostReport report = TableReport(
+        kXmlTable, {{QStringLiteral("requestId"), static_cast<double>(future->GetRequestId())}});
     QelRef<IQelHostString> reply;
     while (replies->TakeReply(reply.put()) == kQelOk && reply) {
         report.rows.append({static_cast<double>(report.rows.size() + 1), HostStringText(reply)});
     }
     return report;
-}
-
-QelRef<Trel::ISearchFuture> TrelHostRequests::Await(QelResult made,
-                                                    QelRef<Trel::ISearchFuture> future,
-                                                    const char* operation, const QString& what) {
-    CheckMade(made, operation);
-    m_Waiter.Wait(future.get(), what);
-    return future;
 }
 
 TrelHostReport TrelHostRequests::Done(const QString& command,

@@ -29,8 +29,15 @@ public:
 private:
     static QByteArray ReadRequestDocument(const QString& path);
     static QString WhySendXmlRefuses(const QByteArray& document);
-    QelRef<Trel::ISearchFuture> Await(QelResult made, QelRef<Trel::ISearchFuture> future,
-                                      const char* operation, const QString& what);
+    // Returns once the request `operation` made has completed; throws when it was refused, or
+    // as TrelHostWaiter::Wait does.
+    void Await(QelResult made, const QelRef<Trel::ISearchFuture>& future, const char* operation,
+               const QString& what);
+    // Awaits the request and hands out the typed side of its results: every request future
+    // answers its own typed interface.
+    template <class Typed>
+    QelRef<Typed> AwaitResults(QelResult made, const QelRef<Trel::ISearchFuture>& future,
+                               const char* operation, const QString& what, const QelUID& iid);
     static TrelHostReport Done(const QString& command, QList<QPair<QString, QJsonValue>> fields);
 
     Trel::ISearchClient* m_Client;
