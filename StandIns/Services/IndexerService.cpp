@@ -17,8 +17,9 @@ namespace {
 constexpr int kStandbyPollMs = 200;
 constexpr int kProbeTimeoutMs = 1000;
 constexpr int kExitFlushMs = 2000;
-constexpr int kStartFaultCode = 2;
-constexpr int kNameUnavailableCode = 3;
+// The exit codes a launcher tells apart: the service could not start, or another user holds
+// the name it would serve under.
+enum ServiceExitCode : int { kStartFaultCode = 2, kNameUnavailableCode = 3 };
 
 QString LockPath(const QString& serverName) {
     return QDir::tempPath() + QLatin1Char('/') + serverName + QStringLiteral(".lock");

@@ -9,12 +9,6 @@
 
 namespace TrelService {
 
-namespace {
-
-constexpr int kOutputReserveBytes = 256 * 1024;
-
-} // namespace
-
 ReplayConnection::ReplayConnection(QLocalSocket* socket, const ReplayReplies& replies,
                                    QObject* parent)
     : QObject(parent), m_Socket(socket), m_Replies(replies) {

@@ -34,6 +34,9 @@ private:
     int m_HeaderFill = 0;
     qint32 m_RequestId = 0;
     qint64 m_SkipLeft = 0; // document bytes of the current request still to skip
+    // Reserved once, at construction: the replies of one read are joined here and written at
+    // once.
+    static constexpr int kOutputReserveBytes = 256 * 1024;
     QByteArray m_Output;
 };
 
