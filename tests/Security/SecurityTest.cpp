@@ -6,6 +6,7 @@
 #include "tests/Security/StderrCapture.h"
 #include "tests/Support/ClientServiceFixture.h"
 #include "tests/Support/ProcessControl.h"
+#include "tests/Support/Utf16.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Platform/Togl.h"
@@ -31,10 +32,6 @@ QString Hashed(const QByteArray& secret) {
     return QStringLiteral("sha256:") +
            QString::fromLatin1(
                QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex());
-}
-
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
 // Credentials reach the service only while the speech-to-text toggle is on.

@@ -17,7 +17,9 @@
 #include "StandIns/Host/CQelHostUnknown.h"
 #include "tests/Soak/ProcessMemory.h"
 #include "tests/Soak/ServiceProcesses.h"
+#include "tests/Support/HostThreads.h"
 #include "tests/Support/ServiceScript.h"
+#include "tests/Support/Utf16.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,7 +33,6 @@
 #include <deque>
 #include <mutex>
 #include <random>
-#include <thread>
 
 extern "C" QelResult QelCanUnloadNow(IQelUnknown* host);
 
@@ -65,10 +66,6 @@ enum class Type {
     Count
 };
 constexpr int kTypes = static_cast<int>(Type::Count);
-
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
 
 QString TextOf(IQelHostString* string) {
     return QString::fromUtf8(QelHostStringText(string));
@@ -451,8 +448,8 @@ SoakLoad::Figures SoakLoad::Run() {
     m_Host.reset();
     EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kDeadlineMs))
         << ChildServicePids().size() << " service processes left";
-    EXPECT_TRUE(WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; },
-                          kDeadlineMs))
+    EXPECT_TRUE(
+        WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; }, kDeadlineMs))
         << ThreadsOfThisProcess() - threadsBefore << " threads left";
     EXPECT_LE(HandlesOfThisProcess(), descriptorsBefore) << "descriptors left";
     figures.peakRssKiB = PeakResidentKiB();
@@ -559,18 +556,12 @@ void SoakLoad::RunHostThreads() {
     const int threads = m_Shape.clients * m_Shape.threadsPerClient;
     const int perThread = (m_Shape.requestsPerType * kTypes + threads - 1) / threads;
     std::vector<std::unique_ptr<HostThread>> hosts;
-    std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t) {
         const int c = t % m_Shape.clients;
         hosts.push_back(std::make_unique<HostThread>(*this, m_Clients[static_cast<size_t>(c)].get(),
                                                      1 + c % 3, t, perThread));
     }
-    for (const std::unique_ptr<HostThread>& host : hosts) {
-        running.emplace_back([&host] { host->Run(); });
-    }
-    for (std::thread& thread : running) {
-        thread.join();
-    }
+    OnHostThreads(threads, [&hosts](int t) { hosts[static_cast<size_t>(t)]->Run(); });
 }
 
 // Called after every request: the thread whose request crosses the next fraction of the load
