@@ -79,25 +79,35 @@ QByteArray ErrorText(Trel::ISearchFuture* future) {
     return QelHostStringText(message.get());
 }
 
+// The future through the typed interface its request hands out.
+template <class I> QelRef<I> Typed(Trel::ISearchFuture* future, const QelUID& iid) {
+    return QelRef<Trel::ISearchFuture>(future).query<I>(iid);
+}
+
+// The texts read(i, out) hands out for each index below `count`; a null text counts as empty.
+template <class Read> QStringList HostTexts(uint32_t count, Read read) {
+    QStringList texts;
+    for (uint32_t i = 0; i < count; ++i) {
+        QelRef<IQelHostString> text;
+        EXPECT_EQ(read(i, text.put()), kQelOk);
+        texts.append(text ? TextOf(text.get()) : QString());
+    }
+    return texts;
+}
+
 QStringList FoundItems(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientFindMobFuture> search =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientFindMobFuture>(
-            Trel::IID_ISearchClientFindMobFuture);
-    QStringList items;
+    const auto search =
+        Typed<Trel::ISearchClientFindMobFuture>(future, Trel::IID_ISearchClientFindMobFuture);
     uint32_t count = 0;
     EXPECT_EQ(search->GetResultCount(&count), kQelOk);
-    for (uint32_t i = 0; i < count; ++i) {
-        QelRef<IQelHostString> value;
-        EXPECT_EQ(search->GetResult(i, nullptr, value.put()), kQelOk);
-        items.append(value ? TextOf(value.get()) : QString());
-    }
-    return items;
+    return HostTexts(count, [&search](uint32_t i, IQelHostString** text) {
+        return search->GetResult(i, nullptr, text);
+    });
 }
 
 QStringList BinStats(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientGetIndexStatsFuture> stats =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientGetIndexStatsFuture>(
-            Trel::IID_ISearchClientGetIndexStatsFuture);
+    const auto stats = Typed<Trel::ISearchClientGetIndexStatsFuture>(
+        future, Trel::IID_ISearchClientGetIndexStatsFuture);
     QStringList records;
     uint32_t count = 0;
     EXPECT_EQ(stats->GetBinCount(&count), kQelOk);
@@ -113,24 +123,18 @@ QStringList BinStats(Trel::ISearchFuture* future) {
 }
 
 QStringList PropertyValues(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientGetPropertyFuture> property =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientGetPropertyFuture>(
-            Trel::IID_ISearchClientGetPropertyFuture);
-    QStringList values;
+    const auto property = Typed<Trel::ISearchClientGetPropertyFuture>(
+        future, Trel::IID_ISearchClientGetPropertyFuture);
     uint32_t count = 0;
     EXPECT_EQ(property->GetValueCount(&count), kQelOk);
-    for (uint32_t i = 0; i < count; ++i) {
-        QelRef<IQelHostString> value;
-        EXPECT_EQ(property->GetValue(value.put(), static_cast<int32_t>(i)), kQelOk);
-        values.append(value ? TextOf(value.get()) : QString());
-    }
-    return values;
+    return HostTexts(count, [&property](uint32_t i, IQelHostString** text) {
+        return property->GetValue(text, static_cast<int32_t>(i));
+    });
 }
 
 QList<QByteArray> TakeReplies(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientSendXMLFuture> xml =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientSendXMLFuture>(
-            Trel::IID_ISearchClientSendXMLFuture);
+    const auto xml =
+        Typed<Trel::ISearchClientSendXMLFuture>(future, Trel::IID_ISearchClientSendXMLFuture);
     QList<QByteArray> replies;
     QelRef<IQelHostString> reply;
     while (xml->TakeReply(reply.put()) == kQelOk) {
