@@ -8,6 +8,7 @@
 #include "Qel/QelEntryPoints.h"
 #include "Qel/QelModule.h"
 #include "Qel/TrelSearchClientComponents.h"
+#include "tests/Support/CaseTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,14 +77,6 @@ protected:
     uint32_t m_Baseline = 0;
 };
 
-// A table of cases, each run on its own as an entry-points test.
-template <class Case>
-class EntryPointTable : public EntryPointsTest, public ::testing::WithParamInterface<Case> {};
-
-template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
 // --- argument checks ---------------------------------------------------------------------
 
 IQelPluginDescription** AsPlugin(void** out) {
@@ -135,7 +128,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-using EntryPointArguments = EntryPointTable<ArgumentCase>;
+using EntryPointArguments = TrelTest::CaseTable<EntryPointsTest, ArgumentCase>;
 
 TEST_P(EntryPointArguments, PointerChecksComeFirst) {
     const ArgumentCase& c = GetParam();
@@ -219,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{
             "StartupNullHost", {}, HostOnly(QelStartup), Omit::Host, kQelInvalidArgument, true},
         ArgumentCase{"ShutdownNullHost", {}, HostOnly(QelShutdown), Omit::Host, kQelOk, true}),
-    CaseName<ArgumentCase>);
+    TrelTest::CaseName());
 
 // --- what the plug-in tells the host -------------------------------------------------------
 
@@ -274,7 +267,7 @@ void PrintTo(const ComponentCase& c, std::ostream* os) {
     *os << "index " << c.index;
 }
 
-using RegisterComponentRows = EntryPointTable<ComponentCase>;
+using RegisterComponentRows = TrelTest::CaseTable<EntryPointsTest, ComponentCase>;
 
 TEST_P(RegisterComponentRows, DescribesTheRowOfItsIndex) {
     const ComponentCase& c = GetParam();
@@ -318,7 +311,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-using HostCallFailures = EntryPointTable<FailureCase>;
+using HostCallFailures = TrelTest::CaseTable<EntryPointsTest, FailureCase>;
 
 TEST_P(HostCallFailures, EndTheEntryPointAndReleaseWhatWasObtained) {
     const FailureCase& c = GetParam();
@@ -388,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failing(Call::RegisterSingleton, Outcome::Throw), kQelUnexpected, 1, 1},
         FailureCase{"StartupRegistrarKeepsNothing", kStartup,
                     Behaviour{true, true, false, Call::None, Outcome::Fail}, kQelOk, 2, 0}),
-    CaseName<FailureCase>);
+    TrelTest::CaseName());
 
 // --- start-up, class factories and unloading ---------------------------------------------------
 
@@ -462,7 +455,7 @@ void PrintTo(const ClassFactoryCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-using StringListClassFactory = EntryPointTable<ClassFactoryCase>;
+using StringListClassFactory = TrelTest::CaseTable<EntryPointsTest, ClassFactoryCase>;
 
 TEST_P(StringListClassFactory, MakesStringListsForTheHostItIsGiven) {
     Host host;
@@ -483,6 +476,6 @@ TEST_P(StringListClassFactory, MakesStringListsForTheHostItIsGiven) {
 INSTANTIATE_TEST_SUITE_P(Interfaces, StringListClassFactory,
                          ::testing::Values(ClassFactoryCase{"ClassFactory", IID_IQelClassFactory},
                                            ClassFactoryCase{"Unknown", IID_IQelUnknown}),
-                         CaseName<ClassFactoryCase>);
+                         TrelTest::CaseName());
 
 } // namespace

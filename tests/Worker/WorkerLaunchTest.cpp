@@ -1,3 +1,4 @@
+#include "tests/Support/CaseTable.h"
 #include "tests/Worker/WorkerFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -73,8 +74,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WorkerCommandLine : public WorkerFixture,
-                          public ::testing::WithParamInterface<CommandLineCase> {};
+using WorkerCommandLine = CaseTable<WorkerFixture, CommandLineCase>;
 
 TEST_P(WorkerCommandLine, IsBuiltInTheServiceOrder) {
     const CommandLineCase& c = GetParam();
@@ -107,7 +107,7 @@ TEST_P(WorkerCommandLine, IsBuiltInTheServiceOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkerCommandLine, ::testing::ValuesIn(CommandLineCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         CaseName());
 
 using WorkerLaunch = WorkerFixture;
 

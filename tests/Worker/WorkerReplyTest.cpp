@@ -1,3 +1,4 @@
+#include "tests/Support/CaseTable.h"
 #include "tests/Worker/WorkerFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -94,7 +95,7 @@ void PrintTo(const ReplyCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WorkerReply : public WorkerFixture, public ::testing::WithParamInterface<ReplyCase> {};
+using WorkerReply = CaseTable<WorkerFixture, ReplyCase>;
 
 TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
     const ReplyCase& c = GetParam();
@@ -116,8 +117,7 @@ TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()), CaseName());
 
 // --- replies that cannot be read -------------------------------------------------------------
 
@@ -307,7 +307,7 @@ TEST_P(UnreadableReply, EndsTheRequestWithAClearErrorOrCompletesAWholeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableReply, ::testing::ValuesIn(UnreadableCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         CaseName());
 
 using WorkerCancel = WorkerFixture;
 
