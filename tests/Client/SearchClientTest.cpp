@@ -9,6 +9,7 @@
 #include "Qel/QelModule.h"
 #include "Qel/QelRef.h"
 #include "tests/Support/ClientServiceFixture.h"
+#include "tests/Support/ToggleOn.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 
 using TrelTest::ErrorText;
+using TrelTest::kSpeechToTextToggle;
 
 namespace {
 
@@ -155,7 +157,7 @@ TEST_F(SearchClientTest, CredentialsReachTheServiceOnlyWithTheSpeechToTextToggle
          {Case{false, TrelImpl::kIndexerBin}, Case{true, TrelImpl::kIndexerPhonetic}}) {
         SCOPED_TRACE(each.toggle ? "toggle on" : "toggle off");
         const bool expectUser = each.toggle;
-        Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", each.toggle);
+        Togl_SetToggle(kSpeechToTextToggle, each.toggle);
         Client& c = MakeScriptedClient(each.kind);
         const QelRef<Trel::ISearchClient>& client = c.client;
         EXPECT_EQ(client->SetCredentials(nullptr, "p", "k"), kQelInvalidArgument);
@@ -170,7 +172,7 @@ TEST_F(SearchClientTest, CredentialsReachTheServiceOnlyWithTheSpeechToTextToggle
         ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
         Complete(stop.get());
     }
-    Togl_SetToggle("/Ednor/EnableZentMLSpeechToText", false);
+    Togl_SetToggle(kSpeechToTextToggle, false);
 }
 
 TEST_F(SearchClientTest, ShutdownRefusalsAndSecondInitialize) {

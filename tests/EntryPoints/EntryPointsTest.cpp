@@ -8,6 +8,7 @@
 #include "Qel/QelEntryPoints.h"
 #include "Qel/QelModule.h"
 #include "Qel/TrelSearchClientComponents.h"
+#include "tests/Support/CaseTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,10 +79,47 @@ protected:
 
 // --- argument checks ---------------------------------------------------------------------
 
+IQelPluginDescription** AsPlugin(void** out) {
+    return reinterpret_cast<IQelPluginDescription**>(out);
+}
+IQelComponentDescription** AsComponent(void** out) {
+    return reinterpret_cast<IQelComponentDescription**>(out);
+}
+
+// An entry point as the tables call it: with a host and an out pointer, which an entry point
+// that has none leaves alone.
+struct EntryPoint {
+    std::function<QelResult(IQelUnknown* host, void** out)> call;
+    bool hasOut = true;
+};
+
+EntryPoint RegisterPlugin() {
+    return {[](IQelUnknown* host, void** out) { return QelRegisterPlugin(host, AsPlugin(out)); }};
+}
+
+EntryPoint RegisterComponent(uint32_t index) {
+    return {[index](IQelUnknown* host, void** out) {
+        return QelRegisterComponent(host, index, AsComponent(out));
+    }};
+}
+
+EntryPoint GetClassFactory(const QelUID& classId, const QelUID& iid) {
+    return {[classId, iid](IQelUnknown* host, void** out) {
+        return QelGetClassFactory(host, classId, iid, out);
+    }};
+}
+
+EntryPoint HostOnly(QelResult (*entry)(IQelUnknown* host)) {
+    return {[entry](IQelUnknown* host, void**) { return entry(host); }, false};
+}
+
+enum class Omit { Nothing, Host, Out }; // the argument given as null
+
 struct ArgumentCase {
     const char* name;
     Behaviour behaviour;
-    std::function<QelResult(Host*, void** out)> call;
+    EntryPoint entry;
+    Omit omit;
     QelResult expected;
     bool outUntouched; // else the out pointer must be null afterwards
 };
@@ -90,15 +128,16 @@ void PrintTo(const ArgumentCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EntryPointArguments : public EntryPointsTest,
-                            public ::testing::WithParamInterface<ArgumentCase> {};
+using EntryPointArguments = TrelTest::CaseTable<EntryPointsTest, ArgumentCase>;
 
 TEST_P(EntryPointArguments, PointerChecksComeFirst) {
     const ArgumentCase& c = GetParam();
     Host host(c.behaviour);
     void* const sentinel = &host;
     void* out = sentinel;
-    EXPECT_EQ(c.call(&host, &out), c.expected);
+    IQelUnknown* const givenHost = c.omit == Omit::Host ? nullptr : &host;
+    void** const givenOut = c.omit == Omit::Out ? nullptr : &out;
+    EXPECT_EQ(c.entry.call(givenHost, givenOut), c.expected);
     if (c.outUntouched) {
         EXPECT_EQ(out, sentinel);
     } else {
@@ -109,114 +148,71 @@ TEST_P(EntryPointArguments, PointerChecksComeFirst) {
     EXPECT_EQ(Alive(), 0u);
 }
 
-IQelPluginDescription** AsPlugin(void** out) {
-    return reinterpret_cast<IQelPluginDescription**>(out);
-}
-IQelComponentDescription** AsComponent(void** out) {
-    return reinterpret_cast<IQelComponentDescription**>(out);
-}
-
 const Behaviour kNoCreator{false, true, true, Call::None, Outcome::Fail};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EntryPointArguments,
     ::testing::Values(
-        ArgumentCase{"PluginNullHost",
-                     {},
-                     [](Host*, void** out) { return QelRegisterPlugin(nullptr, AsPlugin(out)); },
-                     kQelNullPointer,
-                     true},
-        ArgumentCase{"PluginNullOut",
-                     {},
-                     [](Host* h, void**) { return QelRegisterPlugin(h, nullptr); },
-                     kQelNullPointer,
-                     true},
+        ArgumentCase{"PluginNullHost", {}, RegisterPlugin(), Omit::Host, kQelNullPointer, true},
+        ArgumentCase{"PluginNullOut", {}, RegisterPlugin(), Omit::Out, kQelNullPointer, true},
         ArgumentCase{
-            "ComponentNullHostIndex3",
-            {},
-            [](Host*, void** out) { return QelRegisterComponent(nullptr, 3, AsComponent(out)); },
-            kQelNullPointer,
-            true},
-        ArgumentCase{"ComponentNullOut",
-                     {},
-                     [](Host* h, void**) { return QelRegisterComponent(h, 0, nullptr); },
-                     kQelNullPointer,
-                     true},
+            "ComponentNullHostIndex3", {}, RegisterComponent(3), Omit::Host, kQelNullPointer, true},
         ArgumentCase{
-            "ComponentIndex3WithoutCreator", kNoCreator,
-            [](Host* h, void** out) { return QelRegisterComponent(h, 3, AsComponent(out)); },
-            kQelInvalidArgument, true},
+            "ComponentNullOut", {}, RegisterComponent(0), Omit::Out, kQelNullPointer, true},
+        ArgumentCase{"ComponentIndex3WithoutCreator", kNoCreator, RegisterComponent(3),
+                     Omit::Nothing, kQelInvalidArgument, true},
         ArgumentCase{"ComponentIndexMax",
                      {},
-                     [](Host* h, void** out) {
-                         return QelRegisterComponent(h, 0xFFFFFFFFu, AsComponent(out));
-                     },
+                     RegisterComponent(0xFFFFFFFFu),
+                     Omit::Nothing,
                      kQelInvalidArgument,
                      true},
         ArgumentCase{"ClassFactoryNullHost",
                      {},
-                     [](Host*, void** out) {
-                         return QelGetClassFactory(nullptr, kSearchStringListClassId,
-                                                   IID_IQelClassFactory, out);
-                     },
+                     GetClassFactory(kSearchStringListClassId, IID_IQelClassFactory),
+                     Omit::Host,
                      kQelInvalidArgument,
                      true},
         ArgumentCase{"ClassFactoryNullOut",
                      {},
-                     [](Host* h, void**) {
-                         return QelGetClassFactory(h, kSearchStringListClassId,
-                                                   IID_IQelClassFactory, nullptr);
-                     },
+                     GetClassFactory(kSearchStringListClassId, IID_IQelClassFactory),
+                     Omit::Out,
                      kQelInvalidArgument,
                      true},
         ArgumentCase{"ClassFactoryOfComponent0",
                      {},
-                     [](Host* h, void** out) {
-                         return QelGetClassFactory(h, kSearchClientFactoryClassId,
-                                                   IID_IQelClassFactory, out);
-                     },
+                     GetClassFactory(kSearchClientFactoryClassId, IID_IQelClassFactory),
+                     Omit::Nothing,
                      kQelClassNotAvailable,
                      true},
         ArgumentCase{"ClassFactoryOfComponent1",
                      {},
-                     [](Host* h, void** out) {
-                         return QelGetClassFactory(h, kSearchClientFactorySingletonClassId,
-                                                   IID_IQelClassFactory, out);
-                     },
+                     GetClassFactory(kSearchClientFactorySingletonClassId, IID_IQelClassFactory),
+                     Omit::Nothing,
                      kQelClassNotAvailable,
                      true},
         ArgumentCase{"ClassFactoryByComponentId",
                      {},
-                     [](Host* h, void** out) {
-                         return QelGetClassFactory(h, kSearchStringListComponentId,
-                                                   IID_IQelClassFactory, out);
-                     },
+                     GetClassFactory(kSearchStringListComponentId, IID_IQelClassFactory),
+                     Omit::Nothing,
                      kQelClassNotAvailable,
                      true},
         ArgumentCase{"ClassFactoryOtherInterface",
                      {},
-                     [](Host* h, void** out) {
-                         return QelGetClassFactory(h, kSearchStringListClassId,
-                                                   Trel::IID_ISearchStringList, out);
-                     },
+                     GetClassFactory(kSearchStringListClassId, Trel::IID_ISearchStringList),
+                     Omit::Nothing,
                      kQelNoInterface,
                      false},
         ArgumentCase{"CanUnloadNowNullHost",
                      {},
-                     [](Host*, void**) { return QelCanUnloadNow(nullptr); },
+                     HostOnly(QelCanUnloadNow),
+                     Omit::Host,
                      kQelInvalidArgument,
                      true},
-        ArgumentCase{"StartupNullHost",
-                     {},
-                     [](Host*, void**) { return QelStartup(nullptr); },
-                     kQelInvalidArgument,
-                     true},
-        ArgumentCase{"ShutdownNullHost",
-                     {},
-                     [](Host*, void**) { return QelShutdown(nullptr); },
-                     kQelOk,
-                     true}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+        ArgumentCase{
+            "StartupNullHost", {}, HostOnly(QelStartup), Omit::Host, kQelInvalidArgument, true},
+        ArgumentCase{"ShutdownNullHost", {}, HostOnly(QelShutdown), Omit::Host, kQelOk, true}),
+    TrelTest::CaseName());
 
 // --- what the plug-in tells the host -------------------------------------------------------
 
@@ -271,8 +267,7 @@ void PrintTo(const ComponentCase& c, std::ostream* os) {
     *os << "index " << c.index;
 }
 
-class RegisterComponentRows : public EntryPointsTest,
-                              public ::testing::WithParamInterface<ComponentCase> {};
+using RegisterComponentRows = TrelTest::CaseTable<EntryPointsTest, ComponentCase>;
 
 TEST_P(RegisterComponentRows, DescribesTheRowOfItsIndex) {
     const ComponentCase& c = GetParam();
@@ -303,11 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- host calls that fail --------------------------------------------------------------------
 
-enum class Entry { Plugin, Component, Startup };
-
 struct FailureCase {
     const char* name;
-    Entry entry;
+    EntryPoint entry;
     Behaviour behaviour;
     QelResult expected;
     uint32_t registered; // registrations the host accepted
@@ -318,28 +311,16 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class HostCallFailures : public EntryPointsTest,
-                         public ::testing::WithParamInterface<FailureCase> {};
+using HostCallFailures = TrelTest::CaseTable<EntryPointsTest, FailureCase>;
 
 TEST_P(HostCallFailures, EndTheEntryPointAndReleaseWhatWasObtained) {
     const FailureCase& c = GetParam();
     Host host(c.behaviour);
     void* out = &host;
-    QelResult result = kQelOk;
-    switch (c.entry) {
-    case Entry::Plugin:
-        result = QelRegisterPlugin(&host, AsPlugin(&out));
-        break;
-    case Entry::Component:
-        result = QelRegisterComponent(&host, 1, AsComponent(&out));
-        break;
-    case Entry::Startup:
-        out = nullptr;
-        result = QelStartup(&host);
-        break;
+    EXPECT_EQ(c.entry.call(&host, &out), c.expected);
+    if (c.entry.hasOut) {
+        EXPECT_EQ(out, nullptr);
     }
-    EXPECT_EQ(result, c.expected);
-    EXPECT_EQ(out, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(host.registrations), c.registered);
     EXPECT_EQ(Alive(), c.leftAlive);
     // Only what the registrar keeps still holds the host's objects or the host unknown.
@@ -348,6 +329,11 @@ TEST_P(HostCallFailures, EndTheEntryPointAndReleaseWhatWasObtained) {
     EXPECT_EQ(host.References(), 0);
 }
 
+// The entry points that ask the host for something.
+const EntryPoint kPlugin = RegisterPlugin();
+const EntryPoint kComponent = RegisterComponent(1);
+const EntryPoint kStartup = HostOnly(QelStartup);
+
 Behaviour Failing(Call call, Outcome outcome) {
     return Behaviour{true, true, true, call, outcome};
 }
@@ -355,47 +341,47 @@ Behaviour Failing(Call call, Outcome outcome) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostCallFailures,
     ::testing::Values(
-        FailureCase{"PluginWithoutCreator", Entry::Plugin, kNoCreator, kQelNoInterface, 0, 0},
-        FailureCase{"PluginCreatorLookupFails", Entry::Plugin,
-                    Failing(Call::QueryCreator, Outcome::Fail), kHostFailure, 0, 0},
-        FailureCase{"PluginCreatorLookupNull", Entry::Plugin,
-                    Failing(Call::QueryCreator, Outcome::Null), kQelNullPointer, 0, 0},
-        FailureCase{"PluginCreateObjectFails", Entry::Plugin,
-                    Failing(Call::CreateObject, Outcome::Fail), kHostFailure, 0, 0},
-        FailureCase{"PluginCreateObjectNull", Entry::Plugin,
-                    Failing(Call::CreateObject, Outcome::Null), kQelNullPointer, 0, 0},
-        FailureCase{"PluginDefineFails", Entry::Plugin, Failing(Call::DefinePlugin, Outcome::Fail),
+        FailureCase{"PluginWithoutCreator", kPlugin, kNoCreator, kQelNoInterface, 0, 0},
+        FailureCase{"PluginCreatorLookupFails", kPlugin, Failing(Call::QueryCreator, Outcome::Fail),
                     kHostFailure, 0, 0},
-        FailureCase{"PluginAttributeFails", Entry::Plugin,
+        FailureCase{"PluginCreatorLookupNull", kPlugin, Failing(Call::QueryCreator, Outcome::Null),
+                    kQelNullPointer, 0, 0},
+        FailureCase{"PluginCreateObjectFails", kPlugin, Failing(Call::CreateObject, Outcome::Fail),
+                    kHostFailure, 0, 0},
+        FailureCase{"PluginCreateObjectNull", kPlugin, Failing(Call::CreateObject, Outcome::Null),
+                    kQelNullPointer, 0, 0},
+        FailureCase{"PluginDefineFails", kPlugin, Failing(Call::DefinePlugin, Outcome::Fail),
+                    kHostFailure, 0, 0},
+        FailureCase{"PluginAttributeFails", kPlugin,
                     Failing(Call::SetPluginAttribute, Outcome::Fail), kHostFailure, 0, 0},
-        FailureCase{"PluginDefineThrows", Entry::Plugin,
-                    Failing(Call::DefinePlugin, Outcome::Throw), kQelUnexpected, 0, 0},
-        FailureCase{"PluginAttributeThrowsACode", Entry::Plugin,
+        FailureCase{"PluginDefineThrows", kPlugin, Failing(Call::DefinePlugin, Outcome::Throw),
+                    kQelUnexpected, 0, 0},
+        FailureCase{"PluginAttributeThrowsACode", kPlugin,
                     Failing(Call::SetPluginAttribute, Outcome::ThrowCode), kHostFailure, 0, 0},
-        FailureCase{"ComponentWithoutCreator", Entry::Component, kNoCreator, kQelNoInterface, 0, 0},
-        FailureCase{"ComponentCreateObjectFails", Entry::Component,
+        FailureCase{"ComponentWithoutCreator", kComponent, kNoCreator, kQelNoInterface, 0, 0},
+        FailureCase{"ComponentCreateObjectFails", kComponent,
                     Failing(Call::CreateObject, Outcome::Fail), kHostFailure, 0, 0},
-        FailureCase{"ComponentCreateObjectNull", Entry::Component,
+        FailureCase{"ComponentCreateObjectNull", kComponent,
                     Failing(Call::CreateObject, Outcome::Null), kQelNullPointer, 0, 0},
-        FailureCase{"ComponentDefineFails", Entry::Component,
+        FailureCase{"ComponentDefineFails", kComponent,
                     Failing(Call::DefineComponent, Outcome::Fail), kHostFailure, 0, 0},
-        FailureCase{"ComponentDefineThrows", Entry::Component,
+        FailureCase{"ComponentDefineThrows", kComponent,
                     Failing(Call::DefineComponent, Outcome::Throw), kQelUnexpected, 0, 0},
-        FailureCase{"StartupWithoutRegistrar", Entry::Startup,
+        FailureCase{"StartupWithoutRegistrar", kStartup,
                     Behaviour{true, false, true, Call::None, Outcome::Fail}, kQelOk, 0, 0},
-        FailureCase{"StartupRegistrarLookupFails", Entry::Startup,
+        FailureCase{"StartupRegistrarLookupFails", kStartup,
                     Failing(Call::QueryRegistrar, Outcome::Fail), kQelOk, 0, 0},
-        FailureCase{"StartupRegistrarLookupNull", Entry::Startup,
+        FailureCase{"StartupRegistrarLookupNull", kStartup,
                     Failing(Call::QueryRegistrar, Outcome::Null), kQelNullPointer, 0, 0},
-        FailureCase{"StartupClassFactoryRefused", Entry::Startup,
+        FailureCase{"StartupClassFactoryRefused", kStartup,
                     Failing(Call::RegisterClassFactory, Outcome::Fail), kHostFailure, 0, 0},
-        FailureCase{"StartupSingletonRefused", Entry::Startup,
+        FailureCase{"StartupSingletonRefused", kStartup,
                     Failing(Call::RegisterSingleton, Outcome::Fail), kHostFailure, 1, 1},
-        FailureCase{"StartupSingletonThrows", Entry::Startup,
+        FailureCase{"StartupSingletonThrows", kStartup,
                     Failing(Call::RegisterSingleton, Outcome::Throw), kQelUnexpected, 1, 1},
-        FailureCase{"StartupRegistrarKeepsNothing", Entry::Startup,
+        FailureCase{"StartupRegistrarKeepsNothing", kStartup,
                     Behaviour{true, true, false, Call::None, Outcome::Fail}, kQelOk, 2, 0}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    TrelTest::CaseName());
 
 // --- start-up, class factories and unloading ---------------------------------------------------
 
@@ -469,8 +455,7 @@ void PrintTo(const ClassFactoryCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class StringListClassFactory : public EntryPointsTest,
-                               public ::testing::WithParamInterface<ClassFactoryCase> {};
+using StringListClassFactory = TrelTest::CaseTable<EntryPointsTest, ClassFactoryCase>;
 
 TEST_P(StringListClassFactory, MakesStringListsForTheHostItIsGiven) {
     Host host;
@@ -491,6 +476,6 @@ TEST_P(StringListClassFactory, MakesStringListsForTheHostItIsGiven) {
 INSTANTIATE_TEST_SUITE_P(Interfaces, StringListClassFactory,
                          ::testing::Values(ClassFactoryCase{"ClassFactory", IID_IQelClassFactory},
                                            ClassFactoryCase{"Unknown", IID_IQelUnknown}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         TrelTest::CaseName());
 
 } // namespace

@@ -16,6 +16,17 @@ public:
     int References() const override { return m_References; }
 
 protected:
+    // Records a description or registrar call by name and, unless the behaviour fails it, does
+    // what the call asks.
+    template <class Action> QelResult Perform(const char* name, Call call, Action action) {
+        m_Host.calls.push_back(name);
+        if (const QelResult tripped = m_Host.Trip(call)) {
+            return tripped;
+        }
+        action();
+        return kQelOk;
+    }
+
     QelResult Answer(const QelUID& iid, const QelUID& own, void** out) {
         *out = nullptr;
         if (iid != own && iid != IID_IQelUnknown) {
@@ -40,12 +51,9 @@ public:
     }
     QelResult SetPluginAttribute(const QelUID& attributeId, const QelUID& typeId,
                                  const char16_t* text, int32_t value) override {
-        m_Host.calls.push_back("SetPluginAttribute");
-        if (const QelResult tripped = m_Host.Trip(Call::SetPluginAttribute)) {
-            return tripped;
-        }
-        m_Host.attributes.push_back({attributeId, typeId, text, value});
-        return kQelOk;
+        return Perform("SetPluginAttribute", Call::SetPluginAttribute, [&] {
+            m_Host.attributes.push_back({attributeId, typeId, text, value});
+        });
     }
     QelResult GetPluginAttribute(uint32_t, QelUID*, QelUID*, const char16_t**, int32_t*) override {
         return kQelNotImplemented;
@@ -57,13 +65,10 @@ public:
     QelResult DefinePlugin(const QelUID& pluginId, uint32_t first, uint32_t second,
                            const char16_t* name, const QelUID& vendorId, const char16_t* vendorName,
                            uint32_t third, uint32_t fourth) override {
-        m_Host.calls.push_back("DefinePlugin");
-        if (const QelResult tripped = m_Host.Trip(Call::DefinePlugin)) {
-            return tripped;
-        }
-        m_Host.plugins.push_back(
-            {pluginId, first, second, name, vendorId, vendorName, third, fourth});
-        return kQelOk;
+        return Perform("DefinePlugin", Call::DefinePlugin, [&] {
+            m_Host.plugins.push_back(
+                {pluginId, first, second, name, vendorId, vendorName, third, fourth});
+        });
     }
 };
 
@@ -83,12 +88,9 @@ public:
     QelResult DefineComponent(const QelUID& componentId, const QelUID& typeId, uint32_t first,
                               uint32_t second, const QelUID& classId,
                               const char16_t* name) override {
-        m_Host.calls.push_back("DefineComponent");
-        if (const QelResult tripped = m_Host.Trip(Call::DefineComponent)) {
-            return tripped;
-        }
-        m_Host.components.push_back({componentId, typeId, first, second, classId, name});
-        return kQelOk;
+        return Perform("DefineComponent", Call::DefineComponent, [&] {
+            m_Host.components.push_back({componentId, typeId, first, second, classId, name});
+        });
     }
 };
 
@@ -101,12 +103,9 @@ public:
     QelResult CreateObject(const QelUID& classId, IQelUnknown* outer, const QelUID& iid,
                            void** out) override {
         *out = nullptr;
-        bool leaveNull = false;
-        if (const QelResult tripped = m_Host.Trip(Call::CreateObject, &leaveNull)) {
-            return tripped;
-        }
-        if (leaveNull) {
-            return kQelOk;
+        QelResult ended = kQelOk;
+        if (m_Host.EndsHere(Call::CreateObject, ended)) {
+            return ended;
         }
         if (outer) {
             return kQelNoAggregation;
@@ -135,35 +134,30 @@ public:
     QelResult UnregisterAll() override { return kQelNotImplemented; }
     QelResult RegisterClassFactory(const QelUID& componentId, const QelUID& classId,
                                    IQelClassFactory* factory) override {
-        m_Host.calls.push_back("RegisterClassFactory");
-        if (const QelResult tripped = m_Host.Trip(Call::RegisterClassFactory)) {
-            return tripped;
-        }
-        Record(componentId, classId);
-        if (m_Host.behaviour.registrarKeeps) {
-            m_Host.factories.emplace_back(factory);
-        }
-        return kQelOk;
+        return Register("RegisterClassFactory", Call::RegisterClassFactory, componentId, classId,
+                        m_Host.factories, factory);
     }
     QelResult RegisterSingletonInstance(const QelUID& componentId, const QelUID& classId,
                                         IQelUnknown* instance) override {
-        m_Host.calls.push_back("RegisterSingletonInstance");
-        if (const QelResult tripped = m_Host.Trip(Call::RegisterSingleton)) {
-            return tripped;
-        }
-        Record(componentId, classId);
-        if (m_Host.behaviour.registrarKeeps) {
-            m_Host.singletons.emplace_back(instance);
-        }
-        return kQelOk;
+        return Register("RegisterSingletonInstance", Call::RegisterSingleton, componentId, classId,
+                        m_Host.singletons, instance);
     }
 
     std::vector<std::pair<QelUID, QelUID>> registered;
 
 private:
-    void Record(const QelUID& componentId, const QelUID& classId) {
-        registered.emplace_back(componentId, classId);
-        ++m_Host.registrations;
+    // Both registrations record the pair and, when the registrar keeps them, a reference of
+    // their own on what was registered.
+    template <class I>
+    QelResult Register(const char* name, Call call, const QelUID& componentId,
+                       const QelUID& classId, std::vector<QelRef<I>>& kept, I* object) {
+        return Perform(name, call, [&] {
+            registered.emplace_back(componentId, classId);
+            ++m_Host.registrations;
+            if (m_Host.behaviour.registrarKeeps) {
+                kept.emplace_back(object);
+            }
+        });
     }
 };
 
@@ -172,12 +166,9 @@ QelResult Lookup(const Host& host, Call call, bool available, IQelUnknown* objec
     if (!available) {
         return kQelNoInterface;
     }
-    bool leaveNull = false;
-    if (const QelResult tripped = host.Trip(call, &leaveNull)) {
-        return tripped;
-    }
-    if (leaveNull) {
-        return kQelOk;
+    QelResult ended = kQelOk;
+    if (host.EndsHere(call, ended)) {
+        return ended;
     }
     *out = object;
     object->AddRef();
@@ -232,6 +223,16 @@ int Host::ObjectReferences() const {
 void Host::UnregisterAll() {
     factories.clear();
     singletons.clear();
+}
+
+QelResult Host::Trip(Call call) const {
+    return Trip(call, nullptr);
+}
+
+bool Host::EndsHere(Call call, QelResult& result) const {
+    bool leaveNull = false;
+    result = Trip(call, &leaveNull);
+    return result != kQelOk || leaveNull;
 }
 
 QelResult Host::Trip(Call call, bool* leaveNull) const {

@@ -94,7 +94,10 @@ public:
 
     // Trips the behaviour's failure when `call` is the one to fail: returns the code to give
     // back (0 when the call goes on), or throws.
-    QelResult Trip(Call call, bool* leaveNull = nullptr) const;
+    QelResult Trip(Call call) const;
+    // The same for a call with an out pointer, which the behaviour may also end with success
+    // and the pointer left null: true when the call ends here, with `result` to give back.
+    bool EndsHere(Call call, QelResult& result) const;
 
     const Behaviour behaviour;
     std::vector<std::string> calls; // names of the description and registrar calls, in order
@@ -112,6 +115,8 @@ public:
     }
 
 private:
+    QelResult Trip(Call call, bool* leaveNull) const;
+
     int m_References = 0;
     std::vector<std::unique_ptr<Counted>> m_Objects; // before the two below, which it holds
     IQelUnknown* m_Creator;

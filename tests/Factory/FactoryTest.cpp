@@ -5,6 +5,7 @@
 #include "Qel/QelModule.h"
 #include "Qel/QelRef.h"
 #include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Support/CaseTable.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ void PrintTo(const KindCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FactoryKindTest : public FactoryTest, public ::testing::WithParamInterface<KindCase> {};
+using FactoryKindTest = TrelTest::CaseTable<FactoryTest, KindCase>;
 
 TEST_P(FactoryKindTest, MakesClientsOfTheThreeKindsOnly) {
     const KindCase& c = GetParam();
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FactoryKindTest,
                                            KindCase{"Search", 3, kQelOk},
                                            KindCase{"Four", 4, kQelInvalidArgument},
                                            KindCase{"Negative", -1, kQelInvalidArgument}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         TrelTest::CaseName());
 
 TEST_F(FactoryTest, RefusesANullOutPointer) {
     EXPECT_EQ(m_Factory->CreateSearchClient(1, nullptr), kQelInvalidArgument);

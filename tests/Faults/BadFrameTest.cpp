@@ -2,6 +2,7 @@
 // says what that request ends with and whether the connection had to be made again. In every
 // case the client goes on working afterwards.
 
+#include "tests/Support/CaseTable.h"
 #include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -97,7 +98,7 @@ const BadFrame kBadFrames[] = {
      "Message IDs do not match! inXML: 1000901, stream: 1000900"},
 };
 
-class BadFrameTest : public ClientServiceFixture, public ::testing::WithParamInterface<BadFrame> {};
+using BadFrameTest = CaseTable<ClientServiceFixture, BadFrame>;
 
 TEST_P(BadFrameTest, EndsTheRequestAsDesignedAndTheClientGoesOn) {
     const BadFrame& c = GetParam();
@@ -124,7 +125,6 @@ TEST_P(BadFrameTest, EndsTheRequestAsDesignedAndTheClientGoesOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadFrameTest, ::testing::ValuesIn(kBadFrames),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadFrameTest, ::testing::ValuesIn(kBadFrames), CaseName());
 
 } // namespace

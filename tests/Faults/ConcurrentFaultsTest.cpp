@@ -3,12 +3,13 @@
 // connection.
 
 #include "tests/Support/ClientServiceFixture.h"
+#include "tests/Support/HostThreads.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "tests/Support/ProcessControl.h"
 
 #include <mutex>
-#include <thread>
+#include <vector>
 
 using namespace TrelTest;
 using TrelImpl::kIndexerBin;
@@ -49,23 +50,17 @@ TEST_F(ConcurrentFaults, ADropWhileHostThreadsQueueLosesNoRequestSilently) {
     Client& c =
         StartClient(kIndexerBin, Script({Rule(QStringLiteral("Drop"), {Step("close", true)})}));
     std::mutex mutex;
-    std::vector<QelRef<Trel::ISearchFuture>> futures;
-    std::vector<std::thread> hosts;
-    for (int t = 0; t < kThreads; ++t) {
-        hosts.emplace_back([&, t] {
-            for (int i = 0; i < kRequestsPerThread; ++i) {
-                QelRef<Trel::ISearchFuture> future =
-                    t == 0 && i == kRequestsPerThread / 2
-                        ? SendXml(c, static_cast<int32_t>(c.client->GetNextRequestId()), "Drop")
-                        : Track(AnyRequest(c.client.get(), t + i));
-                std::lock_guard<std::mutex> lock(mutex);
-                futures.push_back(std::move(future));
-            }
-        });
-    }
-    for (std::thread& host : hosts) {
-        host.join();
-    }
+    std::vector<QelRef<Trel::ISearchFuture>> futures; // guarded by mutex
+    OnHostThreads(kThreads, [&](int t) {
+        for (int i = 0; i < kRequestsPerThread; ++i) {
+            QelRef<Trel::ISearchFuture> future =
+                t == 0 && i == kRequestsPerThread / 2
+                    ? SendXml(c, static_cast<int32_t>(c.client->GetNextRequestId()), "Drop")
+                    : Track(AnyRequest(c.client.get(), t + i));
+            std::lock_guard<std::mutex> lock(mutex);
+            futures.push_back(std::move(future));
+        }
+    });
     int lost = 0;
     for (const QelRef<Trel::ISearchFuture>& future : futures) {
         const QelResult result = Outcome(future.get());

@@ -3,16 +3,15 @@
 // left behind (the fixture checks that the module can unload), and no setting is torn.
 
 #include "tests/Support/ClientServiceFixture.h"
+#include "tests/Support/HostThreads.h"
+#include "tests/Support/Utf16.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
 #include <algorithm>
 
-#include <condition_variable>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace TrelTest;
@@ -20,39 +19,8 @@ using TrelImpl::kIndexerBin;
 
 namespace {
 
-using LifecycleRace = ClientServiceFixture;
-
 constexpr int kThreads = 16;
 constexpr int kCallsPerThread = 4;
-
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
-// Runs body(thread index) on kThreads threads, released together so that their calls overlap.
-void OnThreads(const std::function<void(int)>& body) {
-    std::mutex mutex;
-    std::condition_variable gate;
-    bool open = false;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                gate.wait(lock, [&] { return open; });
-            }
-            body(t);
-        });
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-    }
-    gate.notify_all();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-}
 
 // What the calls of one kind returned, with the futures they handed out.
 struct Calls {
@@ -72,36 +40,36 @@ struct Calls {
     }
 };
 
+class LifecycleRace : public ClientServiceFixture {
+protected:
+    using LifecycleCall = QelResult (Trel::ISearchClient::*)(Trel::ISearchFuture** out);
+
+    // Makes `call` kCallsPerThread times on every thread at once: exactly one wins with the one
+    // future handed out, which completes with success; every other call returns `refused`.
+    void ExpectExactlyOneWins(Trel::ISearchClient* client, LifecycleCall call, QelResult refused) {
+        Calls calls;
+        OnHostThreads(kThreads, [&](int) {
+            for (int i = 0; i < kCallsPerThread; ++i) {
+                QelRef<Trel::ISearchFuture> future;
+                const QelResult result = (client->*call)(future.put());
+                calls.Add(result, Track(future));
+            }
+        });
+        EXPECT_EQ(calls.Count(kQelOk), 1);
+        EXPECT_EQ(calls.Count(refused), kThreads * kCallsPerThread - 1);
+        ASSERT_EQ(calls.futures.size(), 1u);
+        EXPECT_EQ(Outcome(calls.futures[0].get()), kQelOk);
+    }
+};
+
 TEST_F(LifecycleRace, ExactlyOneOfManyInitializeCallsWins) {
     Client& c = MakeClient(kIndexerBin, Script({}));
-    Calls calls;
-    OnThreads([&](int) {
-        for (int i = 0; i < kCallsPerThread; ++i) {
-            QelRef<Trel::ISearchFuture> init;
-            const QelResult result = c.client->Initialize(init.put());
-            calls.Add(result, Track(init));
-        }
-    });
-    EXPECT_EQ(calls.Count(kQelOk), 1);
-    EXPECT_EQ(calls.Count(kQelAlreadyInitialized), kThreads * kCallsPerThread - 1);
-    ASSERT_EQ(calls.futures.size(), 1u);
-    EXPECT_EQ(Outcome(calls.futures[0].get()), kQelOk);
+    ExpectExactlyOneWins(c.client.get(), &Trel::ISearchClient::Initialize, kQelAlreadyInitialized);
 }
 
 TEST_F(LifecycleRace, ExactlyOneOfManyShutdownCallsWins) {
     Client& c = StartClient(kIndexerBin, Script({}));
-    Calls calls;
-    OnThreads([&](int) {
-        for (int i = 0; i < kCallsPerThread; ++i) {
-            QelRef<Trel::ISearchFuture> stop;
-            const QelResult result = c.client->Shutdown(stop.put());
-            calls.Add(result, Track(stop));
-        }
-    });
-    EXPECT_EQ(calls.Count(kQelOk), 1);
-    EXPECT_EQ(calls.Count(kQelFailed), kThreads * kCallsPerThread - 1);
-    ASSERT_EQ(calls.futures.size(), 1u);
-    EXPECT_EQ(Outcome(calls.futures[0].get()), kQelOk);
+    ExpectExactlyOneWins(c.client.get(), &Trel::ISearchClient::Shutdown, kQelFailed);
 }
 
 // Half the threads initialise, half shut down, in whatever order they meet: the stop that wins
@@ -110,7 +78,7 @@ TEST_F(LifecycleRace, InitializeRacingShutdownLeavesNothingRunning) {
     Client& c = MakeClient(kIndexerBin, Script({}));
     Calls inits;
     Calls stops;
-    OnThreads([&](int t) {
+    OnHostThreads(kThreads, [&](int t) {
         for (int i = 0; i < kCallsPerThread; ++i) {
             QelRef<Trel::ISearchFuture> future;
             if ((t + i) % 2 == 0) {
@@ -139,7 +107,7 @@ TEST_F(LifecycleRace, InitializeRacingShutdownLeavesNothingRunning) {
 TEST_F(LifecycleRace, SettingsFromManyThreadsAllReachTheService) {
     constexpr int kWordsPerThread = 40;
     Client& c = MakeClient(kIndexerBin, Script({}));
-    OnThreads([&](int t) {
+    OnHostThreads(kThreads, [&](int t) {
         for (int i = 0; i < kWordsPerThread; ++i) {
             const QString word = QStringLiteral("-word%1-%2").arg(t).arg(i);
             EXPECT_EQ(c.client->AddServiceArgument(Utf16(word), i % 2 ? u"value" : nullptr),
@@ -166,7 +134,7 @@ TEST_F(LifecycleRace, SettingsRacingInitializeAreTakenOrRefused) {
     Client& c = MakeClient(kIndexerBin, Script({}));
     std::mutex mutex;
     QStringList accepted; // guarded by mutex
-    OnThreads([&](int t) {
+    OnHostThreads(kThreads, [&](int t) {
         if (t == 0) {
             Initialize(c);
             return;

@@ -3,6 +3,7 @@
 // current folder is never started, so the initialisation fails and the client stays where it
 // was, with its queued request failed at shutdown.
 
+#include "tests/Support/CaseTable.h"
 #include "tests/Support/ClientServiceFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
@@ -62,7 +63,7 @@ void PrintTo(const Kind& k, std::ostream* out) {
     *out << k.name;
 }
 
-class MissingServiceKind : public MissingService, public ::testing::WithParamInterface<Kind> {};
+using MissingServiceKind = CaseTable<MissingService, Kind>;
 
 TEST_P(MissingServiceKind, FailsTheInitialisationAndStartsNothingElse) {
     Client& c = MakeClient(GetParam().kind);
@@ -80,6 +81,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MissingServiceKind,
                          ::testing::Values(Kind{"Bin", TrelImpl::kIndexerBin},
                                            Kind{"Phonetic", TrelImpl::kIndexerPhonetic},
                                            Kind{"Search", TrelImpl::kIndexerSearch}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         CaseName());
 
 } // namespace

@@ -24,10 +24,8 @@ QByteArray Row(const char* binPath, const char* name) {
 }
 
 QelRef<CSearchClientFindMobFuture> NewFindMobFuture(IQelUnknown* host) {
-    QelRef<Trel::ISearchClientFindMobFuture> typed = CreateFuture<Trel::ISearchClientFindMobFuture>(
+    return CreateFutureAs<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(
         TrelImpl::CreateFindMobFuture, host, Trel::IID_ISearchClientFindMobFuture);
-    return QelRef<CSearchClientFindMobFuture>(
-        static_cast<CSearchClientFindMobFuture*>(typed.get()));
 }
 
 QStringList Results(CSearchClientFindMobFuture* future) {
@@ -185,10 +183,7 @@ TEST(FindMobFuture, QueryIsReadableInAnyState) {
     QelRef<IQelUnknown> host = NewHost();
     QelRef<CSearchClientFindMobFuture> future = NewFindMobFuture(host.get());
     future->SetQuery("Größe > 3");
-    QelRef<IQelHostString> query;
-    EXPECT_EQ(future->GetQuery(query.put()), kQelOk);
-    EXPECT_EQ(TextOf(query), QByteArray("Größe > 3"));
-    EXPECT_EQ(future->GetQuery(nullptr), kQelInvalidArgument);
+    ExpectHostText(future.get(), &CSearchClientFindMobFuture::GetQuery, "Größe > 3");
 }
 
 // The worker parses and signals on its thread; the host waits and reads without any lock.

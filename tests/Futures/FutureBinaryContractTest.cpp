@@ -151,6 +151,13 @@ QByteArray RawText(Self string) {
     return text;
 }
 
+// The text of the host string a slot hands out through `out`; the slot must succeed.
+QByteArray RawTextOut(const std::function<QelResult(Out out)>& slot) {
+    Self string = nullptr;
+    EXPECT_EQ(slot(&string), kQelOk);
+    return string ? RawText(string) : QByteArray();
+}
+
 // A slot that is really Wait would block on a pending future: fail instead of hanging.
 void ExpectPrompt(const std::function<QelResult()>& call, QelResult expected, Self completor) {
     EXPECT_EQ(
@@ -243,13 +250,10 @@ TEST(FutureBinaryContract, FindMobSlots) {
     EXPECT_EQ(m.GetResultCount(typed, &count), kQelOk);
     EXPECT_EQ(count, 1u);
     uint16_t kind = 0;
-    Self value = nullptr;
-    EXPECT_EQ(m.GetResult(typed, 0, &kind, &value), kQelOk);
+    EXPECT_EQ(RawTextOut([&](Out value) { return m.GetResult(typed, 0, &kind, value); }),
+              "/bins/a");
     EXPECT_EQ(kind, 1u);
-    EXPECT_EQ(RawText(value), "/bins/a");
-    Self query = nullptr;
-    EXPECT_EQ(m.GetQuery(typed, &query), kQelOk);
-    EXPECT_EQ(RawText(query), "needle");
+    EXPECT_EQ(RawTextOut([&](Out query) { return m.GetQuery(typed, query); }), "needle");
     EXPECT_EQ(m.Release(typed), 0u);
 }
 
@@ -283,12 +287,8 @@ TEST(FutureBinaryContract, GetPropertySlots) {
     uint32_t count = 0;
     EXPECT_EQ(p.GetValueCount(typed, &count), kQelOk);
     EXPECT_EQ(count, 2u);
-    Self value = nullptr;
-    EXPECT_EQ(p.GetValue(typed, &value, 1), kQelOk);
-    EXPECT_EQ(RawText(value), "fr");
-    Self name = nullptr;
-    EXPECT_EQ(p.GetPropertyName(typed, &name), kQelOk);
-    EXPECT_EQ(RawText(name), "Languages");
+    EXPECT_EQ(RawTextOut([&](Out value) { return p.GetValue(typed, value, 1); }), "fr");
+    EXPECT_EQ(RawTextOut([&](Out name) { return p.GetPropertyName(typed, name); }), "Languages");
     EXPECT_EQ(p.Release(typed), 0u);
 }
 
@@ -299,9 +299,8 @@ TEST(FutureBinaryContract, SendXMLSlots) {
     const QByteArray reply = ReplyDocument("ActionCompleted", "<Raw/>");
     RawComplete(typed, reply);
     const RawSendXML& x = Slots<RawSendXML>(typed);
+    EXPECT_EQ(RawTextOut([&](Out taken) { return x.TakeReply(typed, taken); }), reply);
     Self taken = nullptr;
-    EXPECT_EQ(x.TakeReply(typed, &taken), kQelOk);
-    EXPECT_EQ(RawText(taken), reply);
     EXPECT_EQ(x.TakeReply(typed, &taken), kQelNoReplyLeft);
     EXPECT_EQ(x.Release(typed), 0u);
 }

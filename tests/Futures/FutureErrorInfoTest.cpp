@@ -23,12 +23,14 @@ const ErrorInfoCase kErrorInfoCases[] = {
     {"creator throws", Mode::Throws, kQelOk, kQelUnexpected},
 };
 
-QelRef<Trel::ISearchFuture> FailedFuture(IQelUnknown* host) {
+// A future completed with an error, as the worker fails a request.
+QelRef<Trel::ISearchFuture> FailedFuture(IQelUnknown* host, const char* message = "E",
+                                         const char* file = "where.cpp", uint32_t line = 12) {
     QelRef<Trel::ISearchFuture> future = CreateFuture<Trel::ISearchFuture>(
         TrelImpl::CreateSearchFuture, host, Trel::IID_ISearchFuture);
     QelRef<Trel::ISearchFutureCompletor> completor =
         QueryAs<Trel::ISearchFutureCompletor>(future, Trel::IID_ISearchFutureCompletor);
-    completor->SetError(static_cast<uint32_t>(kQelFailed), "E", "where.cpp", 12);
+    completor->SetError(static_cast<uint32_t>(kQelFailed), message, file, line);
     completor->SignalCompletion();
     return future;
 }
@@ -75,12 +77,7 @@ TEST(FutureErrorInfo, RefusesBeforeTouchingTheHost) {
 
 TEST(FutureErrorInfo, AnEmptyFileIsAnEmptyString) {
     QelRef<IQelUnknown> host = NewHost();
-    QelRef<Trel::ISearchFuture> future = CreateFuture<Trel::ISearchFuture>(
-        TrelImpl::CreateSearchFuture, host.get(), Trel::IID_ISearchFuture);
-    QelRef<Trel::ISearchFutureCompletor> completor =
-        QueryAs<Trel::ISearchFutureCompletor>(future, Trel::IID_ISearchFutureCompletor);
-    completor->SetError(static_cast<uint32_t>(kQelFailed), "Zeitüberschreitung", nullptr, 0);
-    completor->SignalCompletion();
+    QelRef<Trel::ISearchFuture> future = FailedFuture(host.get(), "Zeitüberschreitung", nullptr, 0);
     QelRef<IQelHostString> message;
     QelRef<IQelHostString> file;
     EXPECT_EQ(future->GetErrorInfo(message.put(), file.put(), nullptr), kQelOk);

@@ -25,9 +25,8 @@ protected:
         QueryAs<Trel::ISearchFutureCompletor>(m_Object, Trel::IID_ISearchFutureCompletor);
 
     QelRef<TrelImpl::CSearchFuture> MakeFuture() {
-        QelRef<Trel::ISearchFuture> future = CreateFuture<Trel::ISearchFuture>(
+        return CreateFutureAs<TrelImpl::CSearchFuture, Trel::ISearchFuture>(
             TrelImpl::CreateSearchFuture, m_Host.get(), Trel::IID_ISearchFuture);
-        return QelRef<TrelImpl::CSearchFuture>(static_cast<TrelImpl::CSearchFuture*>(future.get()));
     }
 
     void ExpectPending() {

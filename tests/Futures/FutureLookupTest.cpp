@@ -45,48 +45,51 @@ void* Lookup(IQelUnknown* object, const QelUID& iid, QelResult expected = kQelOk
     return out;
 }
 
-} // namespace
-
-TEST(FutureLookup, AliasesAnswerWithTheMatchingSide) {
+// Calls check(kind, identity) with a new future of every kind, known by its identity.
+void ForEachFutureKind(const std::function<void(const FutureKind&, IQelUnknown*)>& check) {
     QelRef<IQelUnknown> host = NewHost();
     for (const FutureKind& kind : kFutureKinds) {
         SCOPED_TRACE(kind.name);
         QelRef<IQelUnknown> identity =
             CreateFuture<IQelUnknown>(kind.creator, host.get(), IID_IQelUnknown);
-        void* future = Lookup(identity.get(), Trel::IID_ISearchFuture);
-        void* completor = Lookup(identity.get(), Trel::IID_ISearchFutureCompletor);
-        EXPECT_NE(future, completor);
-        EXPECT_EQ(Lookup(identity.get(), Trel::IID_IFuture), future);
-        EXPECT_EQ(Lookup(identity.get(), Trel::IID_IRequestPrecondition), future);
-        EXPECT_EQ(Lookup(identity.get(), Trel::IID_IFutureCompletor), completor);
-        // Every side leads back to the same identity, which is none of the interfaces.
-        EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(future), IID_IQelUnknown), identity.get());
-        EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(completor), IID_IQelUnknown), identity.get());
-        EXPECT_NE(identity.get(), future);
+        check(kind, identity.get());
     }
 }
 
+} // namespace
+
+TEST(FutureLookup, AliasesAnswerWithTheMatchingSide) {
+    ForEachFutureKind([](const FutureKind&, IQelUnknown* identity) {
+        void* future = Lookup(identity, Trel::IID_ISearchFuture);
+        void* completor = Lookup(identity, Trel::IID_ISearchFutureCompletor);
+        EXPECT_NE(future, completor);
+        EXPECT_EQ(Lookup(identity, Trel::IID_IFuture), future);
+        EXPECT_EQ(Lookup(identity, Trel::IID_IRequestPrecondition), future);
+        EXPECT_EQ(Lookup(identity, Trel::IID_IFutureCompletor), completor);
+        // Every side leads back to the same identity, which is none of the interfaces.
+        EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(future), IID_IQelUnknown), identity);
+        EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(completor), IID_IQelUnknown), identity);
+        EXPECT_NE(identity, future);
+    });
+}
+
 TEST(FutureLookup, EachFutureAnswersOnlyItsOwnTypedInterfaces) {
-    QelRef<IQelUnknown> host = NewHost();
-    for (const FutureKind& kind : kFutureKinds) {
-        SCOPED_TRACE(kind.name);
-        QelRef<IQelUnknown> identity =
-            CreateFuture<IQelUnknown>(kind.creator, host.get(), IID_IQelUnknown);
+    ForEachFutureKind([](const FutureKind& kind, IQelUnknown* identity) {
         for (const QelUID* typedIid : kTypedIids) {
             const bool own = kind.typedIid && *kind.typedIid == *typedIid;
-            Lookup(identity.get(), *typedIid, own ? kQelOk : kQelNoInterface);
+            Lookup(identity, *typedIid, own ? kQelOk : kQelNoInterface);
         }
         const QelResult xml = kind.typedIid ? kQelOk : kQelNoInterface;
-        void* setXml = Lookup(identity.get(), Trel::IID_ISearchClientSetXMLFutureCompletor, xml);
+        void* setXml = Lookup(identity, Trel::IID_ISearchClientSetXMLFutureCompletor, xml);
         if (kind.typedIid) {
-            void* typed = Lookup(identity.get(), *kind.typedIid);
+            void* typed = Lookup(identity, *kind.typedIid);
             EXPECT_NE(typed, setXml);
-            EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(typed), IID_IQelUnknown), identity.get());
+            EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(typed), IID_IQelUnknown), identity);
             EXPECT_EQ(Lookup(static_cast<IQelUnknown*>(setXml), Trel::IID_ISearchFuture),
-                      Lookup(identity.get(), Trel::IID_ISearchFuture));
+                      Lookup(identity, Trel::IID_ISearchFuture));
         }
-        Lookup(identity.get(), IID_IQelClassFactory, kQelNoInterface);
-    }
+        Lookup(identity, IID_IQelClassFactory, kQelNoInterface);
+    });
 }
 
 TEST(FutureLookup, NullOutIsRefusedOnEverySide) {

@@ -25,11 +25,8 @@ void PrintTo(const Record& r, std::ostream* os) {
 }
 
 QelRef<CSearchClientGetIndexStatsFuture> NewStatsFuture(IQelUnknown* host) {
-    QelRef<Trel::ISearchClientGetIndexStatsFuture> typed =
-        CreateFuture<Trel::ISearchClientGetIndexStatsFuture>(
-            TrelImpl::CreateGetIndexStatsFuture, host, Trel::IID_ISearchClientGetIndexStatsFuture);
-    return QelRef<CSearchClientGetIndexStatsFuture>(
-        static_cast<CSearchClientGetIndexStatsFuture*>(typed.get()));
+    return CreateFutureAs<CSearchClientGetIndexStatsFuture, Trel::ISearchClientGetIndexStatsFuture>(
+        TrelImpl::CreateGetIndexStatsFuture, host, Trel::IID_ISearchClientGetIndexStatsFuture);
 }
 
 std::vector<Record> Records(CSearchClientGetIndexStatsFuture* future) {
@@ -97,15 +94,7 @@ std::vector<StatsCase> StatsCases() {
 } // namespace
 
 TEST(GetIndexStatsFuture, ReadsOneRecordPerBinOfACompletedReply) {
-    QelRef<IQelUnknown> host = NewHost();
-    for (const StatsCase& c : StatsCases()) {
-        SCOPED_TRACE(c.name);
-        QelRef<CSearchClientGetIndexStatsFuture> future = NewStatsFuture(host.get());
-        EXPECT_EQ(GiveReply(future, c.reply), c.given);
-        Complete(future);
-        EXPECT_EQ(Records(future.get()), c.expected);
-        EXPECT_EQ(future->GetResultCode(), c.resultCode);
-    }
+    ExpectEachReplyCase(StatsCases(), NewStatsFuture, Records);
 }
 
 TEST(GetIndexStatsFuture, AccessorsCheckInTheirOrder) {

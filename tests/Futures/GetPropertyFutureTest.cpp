@@ -12,11 +12,8 @@ namespace {
 using TrelImpl::CSearchClientGetPropertyFuture;
 
 QelRef<CSearchClientGetPropertyFuture> NewPropertyFuture(IQelUnknown* host) {
-    QelRef<Trel::ISearchClientGetPropertyFuture> typed =
-        CreateFuture<Trel::ISearchClientGetPropertyFuture>(
-            TrelImpl::CreateGetPropertyFuture, host, Trel::IID_ISearchClientGetPropertyFuture);
-    return QelRef<CSearchClientGetPropertyFuture>(
-        static_cast<CSearchClientGetPropertyFuture*>(typed.get()));
+    return CreateFutureAs<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(
+        TrelImpl::CreateGetPropertyFuture, host, Trel::IID_ISearchClientGetPropertyFuture);
 }
 
 QStringList Values(CSearchClientGetPropertyFuture* future) {
@@ -66,15 +63,7 @@ std::vector<PropertyCase> PropertyCases() {
 } // namespace
 
 TEST(GetPropertyFuture, TakesTheValuesOfACompletedReply) {
-    QelRef<IQelUnknown> host = NewHost();
-    for (const PropertyCase& c : PropertyCases()) {
-        SCOPED_TRACE(c.name);
-        QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
-        EXPECT_EQ(GiveReply(future, c.reply), c.given);
-        Complete(future);
-        EXPECT_EQ(Values(future.get()), c.expected);
-        EXPECT_EQ(future->GetResultCode(), c.resultCode);
-    }
+    ExpectEachReplyCase(PropertyCases(), NewPropertyFuture, Values);
 }
 
 TEST(GetPropertyFuture, ValuesAnswerWhilePendingButTheCountDoesNot) {
@@ -112,10 +101,7 @@ TEST(GetPropertyFuture, PropertyNameIsReadableInAnyState) {
     QelRef<IQelUnknown> host = NewHost();
     QelRef<CSearchClientGetPropertyFuture> future = NewPropertyFuture(host.get());
     future->SetPropertyName("Sprache");
-    QelRef<IQelHostString> name;
-    EXPECT_EQ(future->GetPropertyName(name.put()), kQelOk);
-    EXPECT_EQ(TextOf(name), "Sprache");
-    EXPECT_EQ(future->GetPropertyName(nullptr), kQelInvalidArgument);
+    ExpectHostText(future.get(), &CSearchClientGetPropertyFuture::GetPropertyName, "Sprache");
 }
 
 // The host reads values while the worker is still appending the reply's values.

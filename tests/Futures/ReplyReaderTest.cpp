@@ -1,4 +1,5 @@
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
+#include "tests/Support/CaseTable.h"
 
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -65,6 +66,6 @@ TEST_P(ReplyReaderTest, ReadsLikeAFreshReaderOfTheWholeDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ReplyReaderTest, ::testing::ValuesIn(kDocuments),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         TrelTest::CaseName());
 
 } // namespace

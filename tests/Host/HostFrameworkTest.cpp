@@ -55,6 +55,24 @@ protected:
         ASSERT_TRUE(m_Registrar);
     }
 
+    // Registers m_Factory as component A's class factory and m_Instance as component B's
+    // singleton.
+    void RegisterFactoryAndSingleton() {
+        ASSERT_EQ(m_Registrar->RegisterClassFactory(kComponentA, kClassA, &m_Factory), kQelOk);
+        ASSERT_EQ(m_Registrar->RegisterSingletonInstance(kComponentB, kClassA, &m_Instance),
+                  kQelOk);
+    }
+
+    // What the registrar hands out for `component`, asked for `iid`.
+    QelRef<IQelUnknown> Instance(const QelUID& component, const QelUID& iid) {
+        QelRef<IQelUnknown> instance;
+        EXPECT_EQ(m_Registrar->CreateComponentInstance(component, iid, instance.putVoid()), kQelOk);
+        return instance;
+    }
+
+    // Before the host, so that they outlive what the registrar keeps of them.
+    CountedFactory m_Factory;
+    CountedFactory m_Instance;
     QelRef<IQelUnknown> m_Host = QelRef<IQelUnknown>::Adopt(CQelHostUnknown::New());
     QelRef<IQelComponentRegistrar> m_Registrar;
 };
@@ -66,38 +84,26 @@ TEST_F(RegistrarTest, SharesTheHostUnknownsIdentityAndCount) {
 }
 
 TEST_F(RegistrarTest, KeepsItsOwnReferencesUntilUnregisterAll) {
-    CountedFactory factory;
-    CountedFactory instance;
-    ASSERT_EQ(m_Registrar->RegisterClassFactory(kComponentA, kClassA, &factory), kQelOk);
-    ASSERT_EQ(m_Registrar->RegisterSingletonInstance(kComponentB, kClassA, &instance), kQelOk);
-    EXPECT_EQ(factory.references, 1);
-    EXPECT_EQ(instance.references, 1);
+    RegisterFactoryAndSingleton();
+    EXPECT_EQ(m_Factory.references, 1);
+    EXPECT_EQ(m_Instance.references, 1);
     EXPECT_EQ(m_Registrar->UnregisterAll(), kQelOk);
-    EXPECT_EQ(factory.references, 0);
-    EXPECT_EQ(instance.references, 0);
-    void* out = &factory;
+    EXPECT_EQ(m_Factory.references, 0);
+    EXPECT_EQ(m_Instance.references, 0);
+    void* out = &m_Factory;
     EXPECT_EQ(m_Registrar->CreateComponentInstance(kComponentA, IID_IQelUnknown, &out),
               kQelClassNotAvailable);
     EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(RegistrarTest, ServesFactoriesWithTheHostUnknownAndSingletonsByLookup) {
-    CountedFactory factory;
-    CountedFactory instance;
-    ASSERT_EQ(m_Registrar->RegisterClassFactory(kComponentA, kClassA, &factory), kQelOk);
-    ASSERT_EQ(m_Registrar->RegisterSingletonInstance(kComponentB, kClassA, &instance), kQelOk);
-
-    QelRef<IQelUnknown> made;
-    ASSERT_EQ(m_Registrar->CreateComponentInstance(kComponentA, IID_IQelUnknown, made.putVoid()),
-              kQelOk);
-    EXPECT_EQ(factory.lastHost, m_Host.get());
-    EXPECT_EQ(factory.lastOuter, nullptr);
-    QelRef<IQelUnknown> single;
-    ASSERT_EQ(
-        m_Registrar->CreateComponentInstance(kComponentB, IID_IQelClassFactory, single.putVoid()),
-        kQelOk);
-    EXPECT_EQ(single.get(), static_cast<IQelUnknown*>(&instance));
-    EXPECT_EQ(instance.lastHost, nullptr); // a singleton is looked up, never created
+    RegisterFactoryAndSingleton();
+    QelRef<IQelUnknown> made = Instance(kComponentA, IID_IQelUnknown);
+    EXPECT_EQ(m_Factory.lastHost, m_Host.get());
+    EXPECT_EQ(m_Factory.lastOuter, nullptr);
+    QelRef<IQelUnknown> single = Instance(kComponentB, IID_IQelClassFactory);
+    EXPECT_EQ(single.get(), static_cast<IQelUnknown*>(&m_Instance));
+    EXPECT_EQ(m_Instance.lastHost, nullptr); // a singleton is looked up, never created
 
     void* out = nullptr;
     EXPECT_EQ(m_Registrar->CreateComponentInstance(kComponentB, kSomeInterface, &out),
@@ -112,9 +118,7 @@ TEST_F(RegistrarTest, TheLatestRegistrationOfAComponentWins) {
     CountedFactory second;
     ASSERT_EQ(m_Registrar->RegisterSingletonInstance(kComponentA, kClassA, &first), kQelOk);
     ASSERT_EQ(m_Registrar->RegisterSingletonInstance(kComponentA, kClassA, &second), kQelOk);
-    QelRef<IQelUnknown> found;
-    ASSERT_EQ(m_Registrar->CreateComponentInstance(kComponentA, IID_IQelUnknown, found.putVoid()),
-              kQelOk);
+    QelRef<IQelUnknown> found = Instance(kComponentA, IID_IQelUnknown);
     EXPECT_EQ(found.get(), static_cast<IQelUnknown*>(&second));
     EXPECT_EQ(first.references, 1); // still kept
     found.reset();

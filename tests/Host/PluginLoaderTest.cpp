@@ -8,6 +8,7 @@
 #include "StandIns/Host/CQelHostString.h"
 #include "StandIns/Host/QelPluginLoader.h"
 #include "tests/Support/ServiceScript.h"
+#include "tests/Support/Utf16.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +20,12 @@
 
 namespace {
 
+using TrelTest::Utf16;
+
 constexpr uint32_t kWaitMs = 20000;
 
 QString ModulePath() {
     return QDir(TrelTest::ServiceBinDir()).filePath(QStringLiteral("TrelSearchClient"));
-}
-
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
 // A loaded module, unloaded again by each test itself.

@@ -5,6 +5,7 @@
 // the process limit must bind a user other than root (root ignores it) and neither limit may
 // bind this test.
 
+#include "tests/Support/CaseTable.h"
 #include "tests/Support/ServiceScript.h"
 
 #include <QDir>
@@ -85,7 +86,6 @@ TEST_P(ResourceLimit, FailsTheInitialisationAndSignalsNoOtherProcessOfTheUser) {
     EXPECT_EQ(lines.value(2).toStdString(), "sibling alive");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResourceLimit, ::testing::ValuesIn(kLimits),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ResourceLimit, ::testing::ValuesIn(kLimits), TrelTest::CaseName());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFuture.h"
 #include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Support/CaseTable.h"
 
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -107,7 +108,7 @@ TEST(RequestDocument, ThreadsThatEndFreeTheirKeptWriters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestDocumentTest, ::testing::ValuesIn(kDocumentCases),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         TrelTest::CaseName());
 
 // The worker's own "Cancel" goes out under the cancelled request's id, with no payload.
 TEST(RequestDocument, CancelIsAnEmptyRootUnderTheRequestsOwnId) {

@@ -3,6 +3,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/ReplyFramer.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "tests/Support/CaseTable.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_P(ReplyFramerTest, CutsTheStreamIntoItsFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplyFramerTest, ::testing::ValuesIn(FramerCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         TrelTest::CaseName());
 
 TEST(ReplyFramer, HoldsOnlyTheFrameItGathers) {
     ReplyFramer framer;

@@ -3,6 +3,7 @@
 // extra argument, a property, or a raw document of the host's.
 
 #include "tests/Support/ClientServiceFixture.h"
+#include "tests/Support/ToggleOn.h"
 
 #include "Implementation/Orm/TrelSearch/Client/ProtocolTrace.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -16,7 +17,6 @@ using TrelImpl::ProtocolTrace;
 
 namespace {
 
-constexpr const char* kSpeechToText = "/Ednor/EnableZentMLSpeechToText";
 constexpr const char* kUser = "Us3r-0f-th3-h0st";
 constexpr const char* kPassword = "Pw-tr4c3-s3cr3t";
 constexpr const char* kKey = "K3y-tr4c3-s3cr3t";
@@ -98,10 +98,10 @@ class TraceOn {
 public:
     TraceOn() {
         QLoggingCategory::setFilterRules(QStringLiteral("trel.search.protocol.debug=true"));
-        Togl_SetToggle(kSpeechToText, true);
+        Togl_SetToggle(kSpeechToTextToggle, true);
     }
     ~TraceOn() {
-        Togl_SetToggle(kSpeechToText, false);
+        Togl_SetToggle(kSpeechToTextToggle, false);
         QLoggingCategory::setFilterRules(QString());
     }
 };

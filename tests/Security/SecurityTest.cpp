@@ -6,9 +6,10 @@
 #include "tests/Security/StderrCapture.h"
 #include "tests/Support/ClientServiceFixture.h"
 #include "tests/Support/ProcessControl.h"
+#include "tests/Support/ToggleOn.h"
+#include "tests/Support/Utf16.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
-#include "Platform/Togl.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +20,6 @@ using TrelImpl::kIndexerBin;
 
 namespace {
 
-constexpr const char* kSpeechToText = "/Ednor/EnableZentMLSpeechToText";
 constexpr const char* kPassword = "Pw-7h1s-1s-s3cr3t";
 constexpr const char* kKey = "K3y-n0t-f0r-l0gs";
 // Far above the ids the module's counter hands out while a test runs.
@@ -32,17 +32,6 @@ QString Hashed(const QByteArray& secret) {
            QString::fromLatin1(
                QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex());
 }
-
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
-// Credentials reach the service only while the speech-to-text toggle is on.
-class SpeechToTextOn {
-public:
-    SpeechToTextOn() { Togl_SetToggle(kSpeechToText, true); }
-    ~SpeechToTextOn() { Togl_SetToggle(kSpeechToText, false); }
-};
 
 using Security = ClientServiceFixture;
 
@@ -57,7 +46,8 @@ TEST_F(Security, EverySettingReachesTheServiceAsWordsOfItsOwn) {
         QStringLiteral("line\nbreak && touch %1").arg(mark),
         QStringLiteral("'\"\\"),
     };
-    SpeechToTextOn toggle;
+    // Credentials reach the service only while the speech-to-text toggle is on.
+    const ToggleOn toggle(kSpeechToTextToggle);
     Client& c = MakeClient(kIndexerBin, {}, {QStringLiteral("-extra"), hostile[5]});
     ASSERT_EQ(c.client->SetLogDirectory(Utf16(hostile[0])), kQelOk);
     ASSERT_EQ(c.client->SetLanguages(Utf16(hostile[1])), kQelOk);
@@ -92,7 +82,7 @@ QJsonObject WithIds(QJsonObject step, int32_t frameId, int32_t messageId) {
 // A run that makes the plug-in log what it can: a mismatched reply, a broken stream and a
 // service that exits (both relaunch it with its whole command line), then shutdown.
 TEST_F(Security, ThePasswordAndKeyNeverReachALogLine) {
-    SpeechToTextOn toggle;
+    const ToggleOn toggle(kSpeechToTextToggle);
     StderrCapture stderrText;
     LogCapture log;
     {
@@ -129,18 +119,6 @@ TEST_F(Security, ThePasswordAndKeyNeverReachALogLine) {
     }
 }
 
-// Switches a feature toggle on for the length of a scope.
-class ToggleOn {
-public:
-    explicit ToggleOn(const char* path) : m_Path(path) { Togl_SetToggle(m_Path, true); }
-    ~ToggleOn() { Togl_SetToggle(m_Path, false); }
-    ToggleOn(const ToggleOn&) = delete;
-    ToggleOn& operator=(const ToggleOn&) = delete;
-
-private:
-    const char* m_Path;
-};
-
 // Every local user may read a process's command line. With the host's opt-in the password and
 // key go to the service's standard input instead, and the service still sees them; without it
 // the command line is exactly what the plug-in built.
@@ -157,7 +135,7 @@ TEST_F(Security, ThePasswordAndKeyCanTravelOnStandardInput) {
         {"opt-in", true, "someone", kPassword, kKey},
         {"opt-in, option-like words", true, "-pass", "-key\nnext line", "-record"},
     };
-    SpeechToTextOn speechToText;
+    const ToggleOn speechToText(kSpeechToTextToggle);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         std::unique_ptr<ToggleOn> onInput;

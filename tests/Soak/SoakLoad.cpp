@@ -17,7 +17,9 @@
 #include "StandIns/Host/CQelHostUnknown.h"
 #include "tests/Soak/ProcessMemory.h"
 #include "tests/Soak/ServiceProcesses.h"
+#include "tests/Support/HostThreads.h"
 #include "tests/Support/ServiceScript.h"
+#include "tests/Support/Utf16.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,7 +33,6 @@
 #include <deque>
 #include <mutex>
 #include <random>
-#include <thread>
 
 extern "C" QelResult QelCanUnloadNow(IQelUnknown* host);
 
@@ -66,10 +67,6 @@ enum class Type {
 };
 constexpr int kTypes = static_cast<int>(Type::Count);
 
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
 QString TextOf(IQelHostString* string) {
     return QString::fromUtf8(QelHostStringText(string));
 }
@@ -82,25 +79,35 @@ QByteArray ErrorText(Trel::ISearchFuture* future) {
     return QelHostStringText(message.get());
 }
 
+// The future through the typed interface its request hands out.
+template <class I> QelRef<I> Typed(Trel::ISearchFuture* future, const QelUID& iid) {
+    return QelRef<Trel::ISearchFuture>(future).query<I>(iid);
+}
+
+// The texts read(i, out) hands out for each index below `count`; a null text counts as empty.
+template <class Read> QStringList HostTexts(uint32_t count, Read read) {
+    QStringList texts;
+    for (uint32_t i = 0; i < count; ++i) {
+        QelRef<IQelHostString> text;
+        EXPECT_EQ(read(i, text.put()), kQelOk);
+        texts.append(text ? TextOf(text.get()) : QString());
+    }
+    return texts;
+}
+
 QStringList FoundItems(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientFindMobFuture> search =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientFindMobFuture>(
-            Trel::IID_ISearchClientFindMobFuture);
-    QStringList items;
+    const auto search =
+        Typed<Trel::ISearchClientFindMobFuture>(future, Trel::IID_ISearchClientFindMobFuture);
     uint32_t count = 0;
     EXPECT_EQ(search->GetResultCount(&count), kQelOk);
-    for (uint32_t i = 0; i < count; ++i) {
-        QelRef<IQelHostString> value;
-        EXPECT_EQ(search->GetResult(i, nullptr, value.put()), kQelOk);
-        items.append(value ? TextOf(value.get()) : QString());
-    }
-    return items;
+    return HostTexts(count, [&search](uint32_t i, IQelHostString** text) {
+        return search->GetResult(i, nullptr, text);
+    });
 }
 
 QStringList BinStats(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientGetIndexStatsFuture> stats =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientGetIndexStatsFuture>(
-            Trel::IID_ISearchClientGetIndexStatsFuture);
+    const auto stats = Typed<Trel::ISearchClientGetIndexStatsFuture>(
+        future, Trel::IID_ISearchClientGetIndexStatsFuture);
     QStringList records;
     uint32_t count = 0;
     EXPECT_EQ(stats->GetBinCount(&count), kQelOk);
@@ -116,24 +123,18 @@ QStringList BinStats(Trel::ISearchFuture* future) {
 }
 
 QStringList PropertyValues(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientGetPropertyFuture> property =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientGetPropertyFuture>(
-            Trel::IID_ISearchClientGetPropertyFuture);
-    QStringList values;
+    const auto property = Typed<Trel::ISearchClientGetPropertyFuture>(
+        future, Trel::IID_ISearchClientGetPropertyFuture);
     uint32_t count = 0;
     EXPECT_EQ(property->GetValueCount(&count), kQelOk);
-    for (uint32_t i = 0; i < count; ++i) {
-        QelRef<IQelHostString> value;
-        EXPECT_EQ(property->GetValue(value.put(), static_cast<int32_t>(i)), kQelOk);
-        values.append(value ? TextOf(value.get()) : QString());
-    }
-    return values;
+    return HostTexts(count, [&property](uint32_t i, IQelHostString** text) {
+        return property->GetValue(text, static_cast<int32_t>(i));
+    });
 }
 
 QList<QByteArray> TakeReplies(Trel::ISearchFuture* future) {
-    QelRef<Trel::ISearchClientSendXMLFuture> xml =
-        QelRef<Trel::ISearchFuture>(future).query<Trel::ISearchClientSendXMLFuture>(
-            Trel::IID_ISearchClientSendXMLFuture);
+    const auto xml =
+        Typed<Trel::ISearchClientSendXMLFuture>(future, Trel::IID_ISearchClientSendXMLFuture);
     QList<QByteArray> replies;
     QelRef<IQelHostString> reply;
     while (xml->TakeReply(reply.put()) == kQelOk) {
@@ -451,8 +452,8 @@ SoakLoad::Figures SoakLoad::Run() {
     m_Host.reset();
     EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kDeadlineMs))
         << ChildServicePids().size() << " service processes left";
-    EXPECT_TRUE(WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; },
-                          kDeadlineMs))
+    EXPECT_TRUE(
+        WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; }, kDeadlineMs))
         << ThreadsOfThisProcess() - threadsBefore << " threads left";
     EXPECT_LE(HandlesOfThisProcess(), descriptorsBefore) << "descriptors left";
     figures.peakRssKiB = PeakResidentKiB();
@@ -559,18 +560,12 @@ void SoakLoad::RunHostThreads() {
     const int threads = m_Shape.clients * m_Shape.threadsPerClient;
     const int perThread = (m_Shape.requestsPerType * kTypes + threads - 1) / threads;
     std::vector<std::unique_ptr<HostThread>> hosts;
-    std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t) {
         const int c = t % m_Shape.clients;
         hosts.push_back(std::make_unique<HostThread>(*this, m_Clients[static_cast<size_t>(c)].get(),
                                                      1 + c % 3, t, perThread));
     }
-    for (const std::unique_ptr<HostThread>& host : hosts) {
-        running.emplace_back([&host] { host->Run(); });
-    }
-    for (std::thread& thread : running) {
-        thread.join();
-    }
+    OnHostThreads(threads, [&hosts](int t) { hosts[static_cast<size_t>(t)]->Run(); });
 }
 
 // Called after every request: the thread whose request crosses the next fraction of the load

@@ -56,24 +56,25 @@ TEST(Soak, ShortLoad) {
                   /*restarts*/ 2, /*cancelPercent*/ 5});
 }
 
-// Services killed, frozen and cut off mid-frame at random while 16 clients of the three kinds
-// drive every request type.
-TEST(Soak, ChaosShortLoad) {
-    SoakLoad::Shape shape{/*clients*/ 16, /*threadsPerClient*/ 1, /*requestsPerType*/ 300,
-                          /*restarts*/ 0, /*cancelPercent*/ 5};
+// Services killed, frozen for up to maxStopMs and cut off mid-frame at random while 16 clients
+// of the three kinds drive every request type, until at least minFaults faults were injected.
+SoakLoad::Shape Chaos(int threadsPerClient, int requestsPerType, int maxStopMs, int minFaults) {
+    SoakLoad::Shape shape{/*clients*/ 16, threadsPerClient, requestsPerType, /*restarts*/ 0,
+                          /*cancelPercent*/ 5};
     shape.chaos = true;
-    shape.maxStopMs = 400;
-    shape.minFaults = 24;
-    RunAndReport(shape);
+    shape.maxStopMs = maxStopMs;
+    shape.minFaults = minFaults;
+    return shape;
+}
+
+TEST(Soak, ChaosShortLoad) {
+    RunAndReport(Chaos(/*threadsPerClient*/ 1, /*requestsPerType*/ 300, /*maxStopMs*/ 400,
+                       /*minFaults*/ 24));
 }
 
 TEST(Soak, DISABLED_ChaosLoad) {
-    SoakLoad::Shape shape{/*clients*/ 16, /*threadsPerClient*/ 4, /*requestsPerType*/ 20000,
-                          /*restarts*/ 0, /*cancelPercent*/ 5};
-    shape.chaos = true;
-    shape.maxStopMs = 3000;
-    shape.minFaults = 300;
-    RunAndReport(shape);
+    RunAndReport(Chaos(/*threadsPerClient*/ 4, /*requestsPerType*/ 20000, /*maxStopMs*/ 3000,
+                       /*minFaults*/ 300));
 }
 
 TEST(Soak, DISABLED_FullLoad) {

@@ -4,6 +4,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "Qel/QelModule.h"
 #include "StandIns/Host/CQelHostUnknown.h"
+#include "tests/Support/Utf16.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,6 @@
 extern "C" QelResult QelCanUnloadNow(IQelUnknown* host);
 
 namespace TrelTest {
-
-namespace {
-
-const char16_t* Utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
-} // namespace
 
 void ClientServiceFixture::SetUp() {
     // Short enough for tests, long enough that no retry storms a slow machine.

@@ -1,11 +1,13 @@
 #include "tests/Support/ProcessControl.h"
 
+#include "Implementation/Orm/TrelSearch/Client/OwnedHandle_win.h"
+#include "tests/Support/ThreadsOfProcess_win.h"
+
 #include <QProcess>
 
 #include <windows.h>
 
 #include <shellapi.h>
-#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <vector>
@@ -14,82 +16,41 @@ namespace TrelTest {
 
 namespace {
 
-// Owns one process handle.
-class ProcessHandle {
-public:
-    ProcessHandle(qint64 pid, DWORD access)
-        : m_Handle(pid > 0 ? OpenProcess(access, FALSE, static_cast<DWORD>(pid)) : nullptr) {}
-    ~ProcessHandle() {
-        if (m_Handle) {
-            CloseHandle(m_Handle);
-        }
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
+using TrelImpl::OwnedHandle;
 
-    HANDLE get() const { return m_Handle; }
-
-private:
-    HANDLE m_Handle;
-};
+// A handle on the process with this id, with the given access; none for an id no process has.
+OwnedHandle OpenProcessById(qint64 pid, DWORD access) {
+    return OwnedHandle(pid > 0 ? OpenProcess(access, FALSE, static_cast<DWORD>(pid)) : nullptr);
+}
 
 // What TerminateProcess gives the ended process as its exit code.
 constexpr UINT kEndedExitCode = 1;
 
-// Owns one thread handle.
-class ThreadHandle {
-public:
-    explicit ThreadHandle(DWORD threadId)
-        : m_Handle(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId)) {}
-    ~ThreadHandle() {
-        if (m_Handle) {
-            CloseHandle(m_Handle);
-        }
-    }
-    ThreadHandle(const ThreadHandle&) = delete;
-    ThreadHandle& operator=(const ThreadHandle&) = delete;
-
-    HANDLE get() const { return m_Handle; }
-
-private:
-    HANDLE m_Handle;
-};
-
 // Suspends or resumes every thread of the process; true when any thread was reached.
-bool ForEachThreadOf(qint64 pid, DWORD (*action)(HANDLE)) {
+bool ApplyToThreadsOf(qint64 pid, DWORD (*action)(HANDLE)) {
     if (pid <= 0) {
         return false;
     }
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
     bool any = false;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != static_cast<DWORD>(pid)) {
-            continue;
-        }
-        const ThreadHandle thread(entry.th32ThreadID);
-        if (thread.get() && action(thread.get()) != static_cast<DWORD>(-1)) {
+    ForEachThreadOf(static_cast<DWORD>(pid), [action, &any](DWORD threadId) {
+        const OwnedHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+        if (thread.valid() && action(thread.get()) != static_cast<DWORD>(-1)) {
             any = true;
         }
-    }
-    CloseHandle(snapshot);
+    });
     return any;
 }
 
 } // namespace
 
 bool ProcessAlive(qint64 pid) {
-    const ProcessHandle process(pid, SYNCHRONIZE);
-    return process.get() && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+    const OwnedHandle process = OpenProcessById(pid, SYNCHRONIZE);
+    return process.valid() && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 bool EndProcess(qint64 pid) {
-    const ProcessHandle process(pid, PROCESS_TERMINATE);
-    return process.get() && TerminateProcess(process.get(), kEndedExitCode);
+    const OwnedHandle process = OpenProcessById(pid, PROCESS_TERMINATE);
+    return process.valid() && TerminateProcess(process.get(), kEndedExitCode);
 }
 
 bool KillProcess(qint64 pid) {
@@ -97,11 +58,11 @@ bool KillProcess(qint64 pid) {
 }
 
 bool FreezeProcess(qint64 pid) {
-    return ForEachThreadOf(pid, SuspendThread);
+    return ApplyToThreadsOf(pid, SuspendThread);
 }
 
 void ThawProcess(qint64 pid) {
-    ForEachThreadOf(pid, ResumeThread);
+    ApplyToThreadsOf(pid, ResumeThread);
 }
 
 namespace {
@@ -114,11 +75,11 @@ bool ReadFrom(HANDLE process, const void* address, void* into, SIZE_T size) {
 
 // The command line the process was created with, as its own parameter block holds it.
 bool RawCommandLine(qint64 pid, std::wstring* text) {
-    const ProcessHandle process(pid, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
+    const OwnedHandle process = OpenProcessById(pid, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
     PROCESS_BASIC_INFORMATION basic{};
     ULONG size = 0;
-    if (!process.get() || NtQueryInformationProcess(process.get(), ProcessBasicInformation, &basic,
-                                                    sizeof basic, &size) != 0) {
+    if (!process.valid() || NtQueryInformationProcess(process.get(), ProcessBasicInformation,
+                                                      &basic, sizeof basic, &size) != 0) {
         return false;
     }
     PEB peb{};

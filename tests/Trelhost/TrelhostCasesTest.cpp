@@ -2,6 +2,7 @@
 // refused document, a service that cannot start, a limit that runs out.
 
 #include "tests/Services/ServiceProcess.h"
+#include "tests/Support/CaseTable.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Trelhost/TrelhostRun.h"
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"WaitNotANumber", Words({"--wait", "soon", "stats"}), "stats", "not: soon"},
         UsageCase{"WaitNan", Words({"--wait", "nan", "stats"}), "stats", "not: nan"},
         UsageCase{"BinWithoutHost", Words({"--bin", "A", "stats"}), "stats", "--bin needs --host"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    CaseName());
 
 TEST(TrelhostVersion, ComesFromTheProjectVersionOnTrelhostAndEachService) {
     const TrelhostOutcome o = Trelhost({QStringLiteral("--version")});
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TrelhostProjects,
                          ::testing::Values(ProjectCase{"Missing", "does not exist"},
                                            ProjectCase{"NotAFolder", "is not a folder"},
                                            ProjectCase{"Unreadable", "cannot be read"}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         CaseName());
 
 struct XmlCase {
     const char* name;
@@ -228,7 +229,7 @@ struct XmlCase {
     const char* reason;
 };
 
-class TrelhostXmlRefusals : public TrelhostCases, public ::testing::WithParamInterface<XmlCase> {};
+using TrelhostXmlRefusals = CaseTable<TrelhostCases, XmlCase>;
 
 TEST_P(TrelhostXmlRefusals, SayWhySendXmlRefusesTheDocument) {
     const XmlCase& c = GetParam();
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "its root element is Request, not the expected ZentSearchMessage"},
                       XmlCase{"NoMessageId", "<ZentSearchMessage Action=\"GetStats\"/>",
                               "its ZentSearchMessage element has no MessageID"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    CaseName());
 
 // A sparse file: its size is checked before anything is read.
 TEST_F(TrelhostCases, AnXmlDocumentBeyondTheFrameLimitIsRefusedWithTheLimit) {

@@ -1,3 +1,4 @@
+#include "tests/Support/CaseTable.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Trelhost/TrelhostRun.h"
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--kind"), QStringLiteral("4"), QStringLiteral("stats")},
                     1,
                     "the factory made no client of kind 4 (0x80000003)"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    TrelTest::CaseName());
 
 TEST(Trelhost, AFailureAsJsonCarriesTheCode) {
     const Outcome o = Trelhost({QStringLiteral("--json"), QStringLiteral("--kind"),

@@ -1,3 +1,5 @@
+#include "tests/Support/CaseTable.h"
+#include "tests/Support/ToggleOn.h"
 #include "tests/Worker/WorkerFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -10,7 +12,6 @@ using namespace TrelTest;
 
 namespace {
 
-constexpr const char* kSpeechToText = "/Ednor/EnableZentMLSpeechToText";
 constexpr const char* kUserPlaced = "/Ednor/IndexSupportsUserPlaced";
 
 enum class Toggles { NotInitialized, UserPlacedOff, UserPlacedOn };
@@ -73,8 +74,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WorkerCommandLine : public WorkerFixture,
-                          public ::testing::WithParamInterface<CommandLineCase> {};
+using WorkerCommandLine = CaseTable<WorkerFixture, CommandLineCase>;
 
 TEST_P(WorkerCommandLine, IsBuiltInTheServiceOrder) {
     const CommandLineCase& c = GetParam();
@@ -85,7 +85,7 @@ TEST_P(WorkerCommandLine, IsBuiltInTheServiceOrder) {
         Togl_Initialize();
         Togl_SetToggle(kUserPlaced, c.toggles == Toggles::UserPlacedOn);
     }
-    Togl_SetToggle(kSpeechToText, c.speechToText);
+    Togl_SetToggle(kSpeechToTextToggle, c.speechToText);
     ASSERT_EQ(TrelImpl::CSearchClient::Create(m_Host.get(), nullptr, Trel::IID_ISearchClient,
                                               m_Client.putVoid()),
               kQelOk);
@@ -107,7 +107,7 @@ TEST_P(WorkerCommandLine, IsBuiltInTheServiceOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkerCommandLine, ::testing::ValuesIn(CommandLineCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         CaseName());
 
 using WorkerLaunch = WorkerFixture;
 

@@ -1,3 +1,4 @@
+#include "tests/Support/CaseTable.h"
 #include "tests/Worker/WorkerFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -94,7 +95,7 @@ void PrintTo(const ReplyCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WorkerReply : public WorkerFixture, public ::testing::WithParamInterface<ReplyCase> {};
+using WorkerReply = CaseTable<WorkerFixture, ReplyCase>;
 
 TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
     const ReplyCase& c = GetParam();
@@ -116,8 +117,7 @@ TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WorkerReply, ::testing::ValuesIn(ReplyCases()), CaseName());
 
 // --- replies that cannot be read -------------------------------------------------------------
 
@@ -307,9 +307,7 @@ TEST_P(UnreadableReply, EndsTheRequestWithAClearErrorOrCompletesAWholeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableReply, ::testing::ValuesIn(UnreadableCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
-
-using WorkerCancel = WorkerFixture;
+                         CaseName());
 
 // A "Poke" request makes the service send, first, a reply for the cancelled request 600.
 QJsonObject PokeScript(const QString& replyForCancelled) {
@@ -329,14 +327,24 @@ int CancelFramesFor(const ServiceRecord& record, int32_t id) {
     return count;
 }
 
+class WorkerCancel : public WorkerFixture {
+protected:
+    // Sends the query 600 and cancels it once the service has it; then a poke makes the service
+    // send `replyForCancelled` for it, so the cancelled query is complete once the poke is.
+    void CancelThenPoke(const QString& replyForCancelled, QelRef<Trel::ISearchFuture>* query) {
+        StartClient(kIndexerBin, PokeScript(replyForCancelled));
+        *query = SendXml(600, "Query");
+        ASSERT_TRUE(WaitForFrame(600));
+        ASSERT_EQ((*query)->Cancel(), kQelOk);
+        QelRef<Trel::ISearchFuture> poke = SendXml(601, "Poke");
+        ASSERT_EQ(Outcome(poke.get()), kQelOk);
+        EXPECT_EQ((*query)->WaitFor(0), kQelOk);
+    }
+};
+
 TEST_F(WorkerCancel, APartialResultForACancelledRequestSendsOneCancel) {
-    StartClient(kIndexerBin, PokeScript(QStringLiteral("ActionPartialResult")));
-    QelRef<Trel::ISearchFuture> query = SendXml(600, "Query");
-    ASSERT_TRUE(WaitForFrame(600));
-    ASSERT_EQ(query->Cancel(), kQelOk);
-    QelRef<Trel::ISearchFuture> poke = SendXml(601, "Poke");
-    ASSERT_EQ(Outcome(poke.get()), kQelOk);
-    EXPECT_EQ(query->WaitFor(0), kQelOk);
+    QelRef<Trel::ISearchFuture> query;
+    ASSERT_NO_FATAL_FAILURE(CancelThenPoke(QStringLiteral("ActionPartialResult"), &query));
     EXPECT_EQ(Replies(query.get()).size(), 0);
     ASSERT_TRUE(WaitForRecord([](const ServiceRecord& r) { return CancelFramesFor(r, 600) > 0; }));
 
@@ -354,13 +362,8 @@ TEST_F(WorkerCancel, APartialResultForACancelledRequestSendsOneCancel) {
 }
 
 TEST_F(WorkerCancel, AFinalReplyForACancelledRequestSendsNoCancel) {
-    StartClient(kIndexerBin, PokeScript(QStringLiteral("ActionCompleted")));
-    QelRef<Trel::ISearchFuture> query = SendXml(600, "Query");
-    ASSERT_TRUE(WaitForFrame(600));
-    ASSERT_EQ(query->Cancel(), kQelOk);
-    QelRef<Trel::ISearchFuture> poke = SendXml(601, "Poke");
-    ASSERT_EQ(Outcome(poke.get()), kQelOk);
-    EXPECT_EQ(query->WaitFor(0), kQelOk);
+    QelRef<Trel::ISearchFuture> query;
+    ASSERT_NO_FATAL_FAILURE(CancelThenPoke(QStringLiteral("ActionCompleted"), &query));
     // A cancel would have been written before the next request, so its frame would be here.
     QelRef<Trel::ISearchFuture> after = SendXml(602, "GetStats");
     ASSERT_EQ(Outcome(after.get()), kQelOk);

@@ -1,3 +1,4 @@
+#include "tests/Support/CaseTable.h"
 #include "tests/Worker/WorkerFixture.h"
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -51,7 +52,7 @@ void PrintTo(const DropCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WorkerDrop : public WorkerSupervision, public ::testing::WithParamInterface<DropCase> {};
+using WorkerDrop = CaseTable<WorkerSupervision, DropCase>;
 
 // The delay not meant for the case is ten minutes, so reconnecting at all shows which was used.
 TEST_P(WorkerDrop, ReconnectsAfterTheDelayForWhenItCameAndResendsTheSettings) {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Timing, WorkerDrop,
                          ::testing::Values(DropCase{"EarlyDropWaitsTheLongDelay", kNever, 50,
                                                     kNever},
                                            DropCase{"LateDropWaitsTheShortDelay", 0, kNever, 50}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         CaseName());
 
 TEST_F(WorkerSupervision, AServiceThatEndsIsStartedAgainAndSetUpAgain) {
     StartClient(kIndexerBin, DropScript());

@@ -10,6 +10,7 @@
 #include "Interfaces/ISearchClientFindMobFuture.h"
 #include "Interfaces/ISearchClientGetIndexStatsFuture.h"
 #include "Interfaces/ISearchClientSendXMLFuture.h"
+#include "tests/Support/CaseTable.h"
 #include "tests/WorkerPieces/PieceSupport.h"
 
 #include <gtest/gtest.h>
@@ -277,9 +278,7 @@ TEST_P(ReplyDispatcherTable, DecidesTheOutcomeOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyDispatcherTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& testCase) {
-                             return std::string(testCase.param.name);
-                         });
+                         TrelTest::CaseName());
 
 TEST(ReplyDispatcher, RepliesForNoPendingRequestAreDropped) {
     PendingRequests requests(nullptr, 1 << 20);
