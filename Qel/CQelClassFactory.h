@@ -6,8 +6,6 @@
 // A class factory around one creator function. Never aggregated.
 class CQelClassFactory : public QelComponent<CQelClassFactory, IQelClassFactory> {
 public:
-    static constexpr const char* kClassName = "CQelClassFactory";
-
     explicit CQelClassFactory(QelCreateInstanceFn creator);
     // Made only by CreateClassFactory, around a creator; it has no creator of its own.
     static QelResult Create(IQelUnknown*, IQelUnknown*, const QelUID&, void**) = delete;

@@ -34,7 +34,7 @@ QelResult QelCreateComponent(const QelUID& iid, void** out, Initialize initializ
         delete base;
         return init;
     }
-    QelLiveObjects::Created(typeid(T), T::kClassName);
+    QelLiveObjects::Created(typeid(T));
     const QelResult lookup = base->InternalQueryInterface(iid, out);
     base->InternalRelease();
     return lookup;

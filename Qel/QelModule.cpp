@@ -3,16 +3,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
 
 namespace {
 
 std::atomic<uint32_t> g_ObjectCount{0};
 
+constexpr std::size_t kMaxClassName = 48;
+
+// `name` is written once, before `type` is published, and read only after `type` is seen.
 struct LiveClass {
     std::atomic<const std::type_info*> type{nullptr};
-    std::atomic<const char*> name{nullptr};
+    char name[kMaxClassName] = {};
     std::atomic<int32_t> count{0};
 };
 
@@ -33,7 +41,31 @@ LiveClass* FindClass(const std::type_info& type) {
     return nullptr;
 }
 
-LiveClass* FindOrRegister(const std::type_info& type, const char* className) {
+// The class name of `type` without its namespaces ("CSearchClient"). GCC's type names are
+// mangled and demangled here, once per class; other compilers' are readable already ("class
+// TrelImpl::CSearchClient").
+void WriteClassName(const std::type_info& type, char* out, std::size_t size) {
+    const char* full = type.name();
+#if defined(__GNUG__)
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(full, nullptr, nullptr, &status);
+    if (status == 0 && demangled) {
+        full = demangled;
+    }
+#endif
+    const char* name = full;
+    for (const char* c = full; *c; ++c) {
+        if (*c == ':' || *c == ' ') {
+            name = c + 1;
+        }
+    }
+    std::snprintf(out, size, "%s", name);
+#if defined(__GNUG__)
+    std::free(demangled);
+#endif
+}
+
+LiveClass* FindOrRegister(const std::type_info& type) {
     if (LiveClass* entry = FindClass(type)) {
         return entry;
     }
@@ -44,7 +76,7 @@ LiveClass* FindOrRegister(const std::type_info& type, const char* className) {
             return &entry;
         }
         if (!known) {
-            entry.name.store(className, std::memory_order_relaxed);
+            WriteClassName(type, entry.name, sizeof entry.name);
             entry.type.store(&type, std::memory_order_release);
             return &entry;
         }
@@ -68,8 +100,8 @@ uint32_t GetObjectCount() {
 
 namespace QelLiveObjects {
 
-void Created(const std::type_info& type, const char* className) {
-    if (LiveClass* entry = FindOrRegister(type, className)) {
+void Created(const std::type_info& type) {
+    if (LiveClass* entry = FindOrRegister(type)) {
         entry->count.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -95,7 +127,7 @@ const char* Report(char* buffer, unsigned size) {
             continue;
         }
         const int n = std::snprintf(buffer + used, size - used, "%s%s=%d", used ? ", " : "",
-                                    entry.name.load(std::memory_order_relaxed), count);
+                                    entry.name, count);
         if (n < 0) {
             break;
         }

@@ -10,10 +10,10 @@ void DecrementObjectCount();
 uint32_t GetObjectCount();
 
 // Per-class live counts kept beside the module count, so a refused unload can say which
-// components are still alive. Keyed by the dynamic type; a small fixed table, lock-free on the
-// counting path.
+// components are still alive. Keyed by the dynamic type and named after it (the class name
+// without its namespaces); a small fixed table, lock-free on the counting path.
 namespace QelLiveObjects {
-void Created(const std::type_info& type, const char* className);
+void Created(const std::type_info& type);
 void Destroyed(const std::type_info& type);
 // "CSearchClient=1, CSearchFuture=3" for every class with live objects; empty when none.
 const char* Report(char* buffer, unsigned size);

@@ -43,7 +43,7 @@ QelRef<T> CreateFutureAs(QelCreateInstanceFn creator, IQelUnknown* host, const Q
 template <class T> QelRef<T> MakeHostlessFuture() {
     T* future = new T(nullptr);
     future->InternalAddRef();
-    QelLiveObjects::Created(typeid(T), T::kClassName);
+    QelLiveObjects::Created(typeid(T));
     return QelRef<T>::Adopt(future);
 }
 

@@ -7,7 +7,6 @@
 // A component whose constructor throws, to show what the creation template does with it.
 class CThrowingComponent : public CQelUnknown {
 public:
-    static constexpr const char* kClassName = "CThrowingComponent";
     explicit CThrowingComponent(IQelUnknown* outer) : CQelUnknown(outer) {
         throw std::runtime_error("construction failed");
     }

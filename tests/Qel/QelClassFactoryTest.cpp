@@ -51,7 +51,7 @@ TEST_F(QelClassFactory, CreateInstanceChecksInOrder) {
     QelRef<AggregatingObject> outer = AggregatingObject::New();
     CQelClassFactory* creatorless = new CQelClassFactory(nullptr);
     creatorless->InternalAddRef();
-    QelLiveObjects::Created(typeid(CQelClassFactory), CQelClassFactory::kClassName);
+    QelLiveObjects::Created(typeid(CQelClassFactory));
     QelRef<IQelClassFactory> noCreator = QelRef<IQelClassFactory>::Adopt(creatorless);
     const uint32_t objectsBefore = GetObjectCount();
     void* sentinel = &sentinel;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // Two interface chains that meet in one base interface, the shape in which the order of the
 // lookup decides which table answers.
 class ITestBase : public IQelUnknown {
@@ -47,7 +49,6 @@ namespace {
 // the lookup.
 class CTestComponent : public QelComponent<CTestComponent, ITestLeft, ITestRight> {
 public:
-    static constexpr const char* kClassName = "CTestComponent";
     using QelComponent::QelComponent;
 
     int BaseValue() override { return 0; }
@@ -117,6 +118,25 @@ TEST_F(QelComponentTest, AggregatedInterfacesCountOnTheOuterObject) {
     EXPECT_EQ(outer->ReferenceCount(), outerCount);
     outer->DropInner();
     EXPECT_EQ(GetObjectCount(), m_ObjectsBefore);
+}
+
+// A refused unload names the live classes: each by its class name alone, with its count.
+TEST_F(QelComponentTest, TheLiveObjectReportNamesEachClassWithoutItsNamespaces) {
+    QelRef<ITestLeft> first;
+    QelRef<ITestLeft> second;
+    ASSERT_EQ(CTestComponent::Create(m_Host.get(), nullptr, IID_ITestLeft, first.putVoid()),
+              kQelOk);
+    ASSERT_EQ(CTestComponent::Create(m_Host.get(), nullptr, IID_ITestLeft, second.putVoid()),
+              kQelOk);
+    char report[256];
+    EXPECT_NE(std::string(QelLiveObjects::Report(report, sizeof report)).find("CTestComponent=2"),
+              std::string::npos)
+        << report;
+    first.reset();
+    second.reset();
+    EXPECT_EQ(std::string(QelLiveObjects::Report(report, sizeof report)).find("CTestComponent"),
+              std::string::npos)
+        << report;
 }
 
 } // namespace

@@ -32,8 +32,6 @@ class SearchClientLink;
 // client end while it reads the workgroup flags, and never holds its worker end then).
 class CSearchClient : public QelComponent<CSearchClient, Trel::ISearchClient> {
 public:
-    static constexpr const char* kClassName = "CSearchClient";
-
     explicit CSearchClient(IQelUnknown* outer);
     ~CSearchClient() override;
 

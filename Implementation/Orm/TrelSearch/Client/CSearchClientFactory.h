@@ -17,8 +17,6 @@ namespace TrelImpl {
 class CSearchClientFactory
     : public QelComponent<CSearchClientFactory, Trel::ISearchClientFactory, IQelSingleton> {
 public:
-    static constexpr const char* kClassName = "CSearchClientFactory";
-
     explicit CSearchClientFactory(IQelUnknown* outer);
 
     QelResult InitializeInstance(IQelUnknown* host) override;

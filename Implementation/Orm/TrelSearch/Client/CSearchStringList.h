@@ -16,8 +16,6 @@ namespace TrelImpl {
 // caller's to prevent; concurrent readers are fine.
 class CSearchStringList : public QelComponent<CSearchStringList, Trel::ISearchStringList> {
 public:
-    static constexpr const char* kClassName = "CSearchStringList";
-
     using QelComponent::QelComponent;
 
     QelResult InitializeInstance(IQelUnknown* host) override;

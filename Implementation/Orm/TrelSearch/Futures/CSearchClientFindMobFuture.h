@@ -32,8 +32,6 @@ struct FindMobResult {
 class CSearchClientFindMobFuture
     : public CSearchTypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture> {
 public:
-    static constexpr const char* kClassName = "CSearchClientFindMobFuture";
-
     using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientFindMobFuture

@@ -29,8 +29,6 @@ class CSearchClientGetIndexStatsFuture
     : public CSearchTypedFuture<CSearchClientGetIndexStatsFuture,
                                 Trel::ISearchClientGetIndexStatsFuture> {
 public:
-    static constexpr const char* kClassName = "CSearchClientGetIndexStatsFuture";
-
     using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientGetIndexStatsFuture

@@ -21,8 +21,6 @@ class CSearchClientGetPropertyFuture
     : public CSearchTypedFuture<CSearchClientGetPropertyFuture,
                                 Trel::ISearchClientGetPropertyFuture> {
 public:
-    static constexpr const char* kClassName = "CSearchClientGetPropertyFuture";
-
     using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientGetPropertyFuture

@@ -17,8 +17,6 @@ namespace TrelImpl {
 class CSearchClientSendXMLFuture
     : public CSearchTypedFuture<CSearchClientSendXMLFuture, Trel::ISearchClientSendXMLFuture> {
 public:
-    static constexpr const char* kClassName = "CSearchClientSendXMLFuture";
-
     using CSearchTypedFuture::CSearchTypedFuture;
 
     // Trel::ISearchClientSendXMLFuture

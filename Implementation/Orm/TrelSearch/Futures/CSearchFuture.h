@@ -8,8 +8,6 @@ namespace TrelImpl {
 // property and host-bin settings). Threads: as CSearchFutureBase.
 class CSearchFuture : public CSearchFutureComponent<CSearchFuture> {
 public:
-    static constexpr const char* kClassName = "CSearchFuture";
-
     using CSearchFutureComponent::CSearchFutureComponent;
 };
 
