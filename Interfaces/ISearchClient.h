@@ -135,12 +135,11 @@ struct ISearchClient : IQelUnknown {
     // from, so no other request of the process uses it. Wraps modulo 2^32.
     virtual uint32_t GetNextRequestId() = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClient;
+
 protected:
     ~ISearchClient() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClient> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClient};
-};

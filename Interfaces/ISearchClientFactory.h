@@ -20,12 +20,11 @@ struct ISearchClientFactory : IQelUnknown {
     // 1, 2 or 3; kQelOutOfMemory, with `*out` null, when the client cannot be allocated.
     virtual QelResult CreateSearchClient(int32_t kind, ISearchClient** out) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClientFactory;
+
 protected:
     ~ISearchClientFactory() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClientFactory> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientFactory};
-};

@@ -28,12 +28,11 @@ struct ISearchClientFindMobFuture : IQelUnknown {
     // Slot 5. Hands the query text out into `*query`. Any state. Checks: host, null.
     virtual QelResult GetQuery(IQelHostString** query) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClientFindMobFuture;
+
 protected:
     ~ISearchClientFindMobFuture() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClientFindMobFuture> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientFindMobFuture};
-};

@@ -24,12 +24,11 @@ struct ISearchClientGetIndexStatsFuture : IQelUnknown {
     virtual QelResult GetBinStats(uint32_t index, const char16_t** binName, uint32_t* numAudio,
                                   uint32_t* numIndexed) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClientGetIndexStatsFuture;
+
 protected:
     ~ISearchClientGetIndexStatsFuture() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClientGetIndexStatsFuture> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientGetIndexStatsFuture};
-};

@@ -28,12 +28,11 @@ struct ISearchClientGetPropertyFuture : IQelUnknown {
     // `name` is null; kQelNoHostUnknown without a host unknown; else the hand-out's result.
     virtual QelResult GetPropertyName(IQelHostString** name) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClientGetPropertyFuture;
+
 protected:
     ~ISearchClientGetPropertyFuture() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClientGetPropertyFuture> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientGetPropertyFuture};
-};

@@ -19,12 +19,11 @@ struct ISearchClientSendXMLFuture : IQelUnknown {
     // value) with `*reply` null when none is left; kQelInvalidArgument when `reply` is null.
     virtual QelResult TakeReply(IQelHostString** reply) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClientSendXMLFuture;
+
 protected:
     ~ISearchClientSendXMLFuture() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClientSendXMLFuture> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientSendXMLFuture};
-};

@@ -20,12 +20,11 @@ struct ISearchClientSetXMLFutureCompletor : IQelUnknown {
     // gives no object creator.
     virtual QelResult SetReplyXML(const char* xml, uint32_t length) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchClientSetXMLFutureCompletor;
+
 protected:
     ~ISearchClientSetXMLFutureCompletor() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchClientSetXMLFutureCompletor> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchClientSetXMLFutureCompletor};
-};

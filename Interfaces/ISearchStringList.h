@@ -24,12 +24,11 @@ struct ISearchStringList : IQelUnknown {
     // too). kQelOk; kQelInvalidArgument, with the list unchanged, when `text` is null.
     virtual QelResult AddString(const char16_t* text) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_ISearchStringList;
+
 protected:
     ~ISearchStringList() = default;
 };
 
 } // namespace Trel
-
-template <> struct QelInterfaceTraits<Trel::ISearchStringList> {
-    static constexpr QelUID kIids[] = {Trel::IID_ISearchStringList};
-};

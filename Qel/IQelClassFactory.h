@@ -21,10 +21,9 @@ struct IQelClassFactory : IQelUnknown {
     virtual QelResult CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                                      void** out) = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_IQelClassFactory;
+
 protected:
     ~IQelClassFactory() = default;
-};
-
-template <> struct QelInterfaceTraits<IQelClassFactory> {
-    static constexpr QelUID kIids[] = {IID_IQelClassFactory};
 };

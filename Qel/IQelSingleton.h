@@ -16,10 +16,9 @@ struct IQelSingleton : IQelUnknown {
     // Slot 5. Sets the state to 4; always kQelOk.
     virtual QelResult SetSingletonStateFour() = 0;
 
+    // The UID QueryInterface answers for this interface (QelInterfaceTraits).
+    static constexpr QelUID kUID = IID_IQelSingleton;
+
 protected:
     ~IQelSingleton() = default;
-};
-
-template <> struct QelInterfaceTraits<IQelSingleton> {
-    static constexpr QelUID kIids[] = {IID_IQelSingleton};
 };
