@@ -32,8 +32,7 @@ public:
 
     explicit DirectClient(Work work);
     ~DirectClient();
-    DirectClient(const DirectClient&) = delete;
-    DirectClient& operator=(const DirectClient&) = delete;
+    Q_DISABLE_COPY(DirectClient)
 
     bool Connect(const QString& serverName);
     std::shared_ptr<DirectRequest> GetStats();

@@ -15,8 +15,7 @@ public:
     explicit PluginClient(IQelUnknown* host);
     // Shuts the client down and waits for its stop, so its service has ended.
     ~PluginClient();
-    PluginClient(const PluginClient&) = delete;
-    PluginClient& operator=(const PluginClient&) = delete;
+    Q_DISABLE_COPY(PluginClient)
 
     // Makes the client and calls Initialize; `initMs` receives the time from Initialize to the
     // initialisation future's completion.

@@ -14,8 +14,7 @@ public:
 
     ReplayService() = default;
     ~ReplayService();
-    ReplayService(const ReplayService&) = delete;
-    ReplayService& operator=(const ReplayService&) = delete;
+    Q_DISABLE_COPY(ReplayService)
 
     // Starts the service on these replies and waits for its "ready" line. Given a folder, the
     // service's local server lives there instead of in TMPDIR, apart from the plug-in's.

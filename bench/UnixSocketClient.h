@@ -16,8 +16,7 @@ public:
 
     UnixSocketClient() = default;
     ~UnixSocketClient();
-    UnixSocketClient(const UnixSocketClient&) = delete;
-    UnixSocketClient& operator=(const UnixSocketClient&) = delete;
+    Q_DISABLE_COPY(UnixSocketClient)
 
     bool Connect(const QString& path);
     // Writes one frame under the next id with the prepared document.

@@ -21,8 +21,7 @@ public:
     // `owner` is the host unknown that embeds the registrar; no reference is held on it.
     explicit CQelComponentRegistrar(IQelUnknown* owner);
     ~CQelComponentRegistrar();
-    CQelComponentRegistrar(const CQelComponentRegistrar&) = delete;
-    CQelComponentRegistrar& operator=(const CQelComponentRegistrar&) = delete;
+    Q_DISABLE_COPY(CQelComponentRegistrar)
 
     QelResult QueryInterface(const QelUID& iid, void** out) override;
     uint32_t AddRef() override;

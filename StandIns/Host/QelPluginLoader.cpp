@@ -46,8 +46,7 @@ public:
         s_Previous.store(qInstallMessageHandler(&HeldModuleLog::Handle));
     }
     ~HeldModuleLog() { qInstallMessageHandler(s_Previous.load()); }
-    HeldModuleLog(const HeldModuleLog&) = delete;
-    HeldModuleLog& operator=(const HeldModuleLog&) = delete;
+    Q_DISABLE_COPY(HeldModuleLog)
 
     template <class Question> QelResult Ask(Question question) {
         m_Held.clear();

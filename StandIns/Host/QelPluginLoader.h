@@ -36,8 +36,7 @@ public:
     // Unloads when the module allows it; a module that still has live objects stays loaded, so
     // they never run unmapped code.
     ~QelPluginLoader();
-    QelPluginLoader(const QelPluginLoader&) = delete;
-    QelPluginLoader& operator=(const QelPluginLoader&) = delete;
+    Q_DISABLE_COPY(QelPluginLoader)
 
     // `path` names the module, with or without its platform prefix and suffix. On failure the
     // result is the failing call's code (0x80000008 when the file or an entry point is missing)

@@ -18,8 +18,7 @@ class TrelHostServiceFolder {
 public:
     TrelHostServiceFolder();
     ~TrelHostServiceFolder();
-    TrelHostServiceFolder(const TrelHostServiceFolder&) = delete;
-    TrelHostServiceFolder& operator=(const TrelHostServiceFolder&) = delete;
+    Q_DISABLE_COPY(TrelHostServiceFolder)
 
     // False, with *problem set, when the folder cannot be made.
     bool Enter(QString* problem);

@@ -5,6 +5,8 @@
 #include "Platform/IQelPluginDescription.h"
 #include "Qel/QelRef.h"
 
+#include <QtGlobal>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,8 +79,7 @@ class Host : public IQelUnknown {
 public:
     explicit Host(Behaviour behaviour = {});
     ~Host();
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
+    Q_DISABLE_COPY(Host)
 
     QelResult QueryInterface(const QelUID& iid, void** out) override;
     uint32_t AddRef() override;

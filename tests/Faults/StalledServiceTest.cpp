@@ -8,6 +8,8 @@
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
+#include <QtGlobal>
+
 #include <vector>
 
 using namespace TrelTest;
@@ -29,8 +31,7 @@ class StoppedProcess {
 public:
     explicit StoppedProcess(qint64 pid) : m_Pid(pid), m_Stopped(FreezeProcess(pid)) {}
     ~StoppedProcess() { Resume(); }
-    StoppedProcess(const StoppedProcess&) = delete;
-    StoppedProcess& operator=(const StoppedProcess&) = delete;
+    Q_DISABLE_COPY(StoppedProcess)
 
     bool Stopped() const { return m_Stopped; }
     void Resume() {

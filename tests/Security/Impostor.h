@@ -18,8 +18,7 @@ public:
 
     Impostor() = default;
     ~Impostor();
-    Impostor(const Impostor&) = delete;
-    Impostor& operator=(const Impostor&) = delete;
+    Q_DISABLE_COPY(Impostor)
 
     enum class Started { Listening, CannotBecomeUser, CannotListen };
     Started Start(const QString& path, uid_t uid, const QByteArray& forged);

@@ -41,8 +41,7 @@ public:
         qputenv("TMPDIR", QFile::encodeName(m_Folder.path()));
     }
     ~SharedTempFolder() { qputenv("TMPDIR", QFile::encodeName(m_Previous)); }
-    SharedTempFolder(const SharedTempFolder&) = delete;
-    SharedTempFolder& operator=(const SharedTempFolder&) = delete;
+    Q_DISABLE_COPY(SharedTempFolder)
 
     bool IsValid() const { return m_Valid; }
     QString ServerPath(int32_t kind) const {

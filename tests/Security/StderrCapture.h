@@ -9,8 +9,7 @@ class StderrCapture {
 public:
     StderrCapture();
     ~StderrCapture();
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
+    Q_DISABLE_COPY(StderrCapture)
 
     // What was written so far.
     QByteArray Text();

@@ -22,8 +22,7 @@ public:
     // program: "ZentBinIndexer", "ZentPhoneticIndexer" or "ZentSearch".
     explicit ServiceProcess(const QString& program, const QString& sharedTempDir = {});
     ~ServiceProcess();
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
+    Q_DISABLE_COPY(ServiceProcess)
 
     // Starts the service and waits for its "ready" line.
     bool Start(const QStringList& arguments = {});

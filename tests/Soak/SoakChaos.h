@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -28,8 +30,7 @@ public:
 
     SoakChaos(std::function<void(unsigned pick)> cut, int maxStopMs, unsigned seed);
     ~SoakChaos();
-    SoakChaos(const SoakChaos&) = delete;
-    SoakChaos& operator=(const SoakChaos&) = delete;
+    Q_DISABLE_COPY(SoakChaos)
 
     void Start();
     // Returns once the last fault is over (a frozen service runs again).

@@ -54,8 +54,7 @@ public:
 
     explicit SoakLoad(const Shape& shape);
     ~SoakLoad();
-    SoakLoad(const SoakLoad&) = delete;
-    SoakLoad& operator=(const SoakLoad&) = delete;
+    Q_DISABLE_COPY(SoakLoad)
 
     // Runs the load; failures are reported to GoogleTest as they are found.
     Figures Run();

@@ -2,6 +2,8 @@
 
 #include "Platform/Togl.h"
 
+#include <QtGlobal>
+
 namespace TrelTest {
 
 // The toggle that lets the credentials reach the service.
@@ -12,8 +14,7 @@ class ToggleOn {
 public:
     explicit ToggleOn(const char* path) : m_Path(path) { Togl_SetToggle(m_Path, true); }
     ~ToggleOn() { Togl_SetToggle(m_Path, false); }
-    ToggleOn(const ToggleOn&) = delete;
-    ToggleOn& operator=(const ToggleOn&) = delete;
+    Q_DISABLE_COPY(ToggleOn)
 
 private:
     const char* m_Path;

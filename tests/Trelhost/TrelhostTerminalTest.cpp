@@ -49,8 +49,7 @@ public:
             close(m_Master);
         }
     }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    Q_DISABLE_COPY(PseudoTerminal)
 
     QString Path() const { return m_Path; }
 

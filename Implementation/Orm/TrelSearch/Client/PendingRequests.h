@@ -34,8 +34,7 @@ public:
     static constexpr qint64 kQueuedRequestAllowanceBytes = 512;
 
     PendingRequests(Trel::ISearchFuture* initFuture, qint64 maxWaitingBytes);
-    PendingRequests(const PendingRequests&) = delete;
-    PendingRequests& operator=(const PendingRequests&) = delete;
+    Q_DISABLE_COPY(PendingRequests)
 
     // --- any thread ---
     // Queues the message and registers its future under its request id, unless the bound is

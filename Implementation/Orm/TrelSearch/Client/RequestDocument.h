@@ -16,8 +16,7 @@ namespace TrelImpl {
 class RequestDocument {
 public:
     RequestDocument(int32_t indexerKind, const char* action, uint32_t requestId);
-    RequestDocument(const RequestDocument&) = delete;
-    RequestDocument& operator=(const RequestDocument&) = delete;
+    Q_DISABLE_COPY(RequestDocument)
 
     // Adds a payload element holding `text`.
     RequestDocument& Element(const QString& name, const QString& text);

@@ -19,8 +19,7 @@ class RequestWriter {
 public:
     explicit RequestWriter(QByteArray* bytes);
     ~RequestWriter();
-    RequestWriter(const RequestWriter&) = delete;
-    RequestWriter& operator=(const RequestWriter&) = delete;
+    Q_DISABLE_COPY(RequestWriter)
 
     QXmlStreamWriter& Xml() { return *m_Writer; }
     // The caller has closed every element it opened: the writer may serve the next document.

@@ -3,6 +3,8 @@
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Interfaces/ISearchFuture.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <mutex>
 
@@ -20,8 +22,7 @@ class SearchClientWorker;
 class SearchClientLink {
 public:
     explicit SearchClientLink(CSearchClient* client);
-    SearchClientLink(const SearchClientLink&) = delete;
-    SearchClientLink& operator=(const SearchClientLink&) = delete;
+    Q_DISABLE_COPY(SearchClientLink)
 
     // --- client side (host threads) ---
     void AttachWorker(SearchClientWorker* worker);

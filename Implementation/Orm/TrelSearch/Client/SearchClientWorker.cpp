@@ -43,8 +43,7 @@ class FlagScope {
 public:
     explicit FlagScope(bool& flag) : m_Flag(flag) { m_Flag = true; }
     ~FlagScope() { m_Flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    Q_DISABLE_COPY(FlagScope)
 
 private:
     bool& m_Flag;

@@ -57,8 +57,7 @@ public:
 
     explicit ServiceSupervisor(Handlers handlers);
     ~ServiceSupervisor();
-    ServiceSupervisor(const ServiceSupervisor&) = delete;
-    ServiceSupervisor& operator=(const ServiceSupervisor&) = delete;
+    Q_DISABLE_COPY(ServiceSupervisor)
 
     // --- settings (client thread, before the worker's thread starts) ---
     void SetLogDirectory(const QString& directory) { m_LogDirectory = directory; }

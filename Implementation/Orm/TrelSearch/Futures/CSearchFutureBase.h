@@ -43,8 +43,7 @@ public:
 
     CSearchFutureBase();
     virtual ~CSearchFutureBase();
-    CSearchFutureBase(const CSearchFutureBase&) = delete;
-    CSearchFutureBase& operator=(const CSearchFutureBase&) = delete;
+    Q_DISABLE_COPY(CSearchFutureBase)
 
     // Trel::IRequestPrecondition, Trel::IFuture, Trel::ISearchFuture
     uint32_t IsSatisfied() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <cstdint>
 
@@ -15,8 +17,7 @@ namespace TrelImpl {
 class CompletionLatch {
 public:
     CompletionLatch() = default;
-    CompletionLatch(const CompletionLatch&) = delete;
-    CompletionLatch& operator=(const CompletionLatch&) = delete;
+    Q_DISABLE_COPY(CompletionLatch)
 
     bool IsSet() const { return (m_State.load(std::memory_order_acquire) & kSetBit) != 0; }
     // Sets the latch and wakes every thread blocked on it.

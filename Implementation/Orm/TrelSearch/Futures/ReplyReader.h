@@ -32,8 +32,7 @@ public:
     // terminator must not make us read past its buffer.
     ReplyReader(const char* xml, uint32_t length);
     ~ReplyReader();
-    ReplyReader(const ReplyReader&) = delete;
-    ReplyReader& operator=(const ReplyReader&) = delete;
+    Q_DISABLE_COPY(ReplyReader)
 
     QXmlStreamReader& Xml() { return *m_Reader; }
     bool AtEnd() const { return m_Reader->atEnd(); }

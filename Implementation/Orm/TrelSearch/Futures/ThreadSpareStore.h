@@ -15,8 +15,7 @@ namespace TrelImpl {
 template <class T> class ThreadSpareStore {
 public:
     ThreadSpareStore() = default;
-    ThreadSpareStore(const ThreadSpareStore&) = delete;
-    ThreadSpareStore& operator=(const ThreadSpareStore&) = delete;
+    Q_DISABLE_COPY(ThreadSpareStore)
     ~ThreadSpareStore() { m_Storage.setLocalData(nullptr); }
 
     T& Local() {
