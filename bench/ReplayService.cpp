@@ -1,9 +1,9 @@
 #include "bench/ReplayService.h"
 
+#include "StandIns/Services/ServiceReady.h"
 #include "bench/ReplyCorpus.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -50,16 +50,7 @@ bool ReplayService::Start(const QString& repliesFile, const QString& folder) {
     m_Process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                         QLatin1String(kProgram),
                     ReplayArguments(repliesFile));
-    if (!m_Process.waitForStarted(kStartTimeoutMs)) {
-        return false;
-    }
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!m_Process.canReadLine()) {
-        if (deadline.hasExpired() || !m_Process.waitForReadyRead(int(deadline.remainingTime()))) {
-            return false;
-        }
-    }
-    return m_Process.readLine().trimmed() == "ready";
+    return TrelService::WaitUntilReady(m_Process, kStartTimeoutMs);
 }
 
 void ReplayService::Stop() {

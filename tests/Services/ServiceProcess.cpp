@@ -1,9 +1,9 @@
 #include "tests/Services/ServiceProcess.h"
 
+#include "StandIns/Services/ServiceReady.h"
 #include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -38,17 +38,7 @@ bool ServiceProcess::Start(const QStringList& arguments) {
     m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     TrelTest::PrepareForTerminateRequests(m_Process);
     m_Process.start(TrelTest::ServiceBinDir() + QLatin1Char('/') + m_Program, arguments);
-    if (!m_Process.waitForStarted(kTimeoutMs)) {
-        return false;
-    }
-    const QDeadlineTimer deadline(kTimeoutMs);
-    while (!m_Process.canReadLine()) {
-        if (deadline.hasExpired() || !m_Process.waitForReadyRead(int(deadline.remainingTime()))) {
-            return false;
-        }
-    }
-    // Windows programs end their text lines with "\r\n".
-    return m_Process.readLine().trimmed() == "ready";
+    return TrelService::WaitUntilReady(m_Process, kTimeoutMs);
 }
 
 // A local server name is a socket file in TMPDIR on Unix and a named pipe on Windows, where
