@@ -30,9 +30,8 @@ void ReadResults(Trel::ISearchClientFindMobFuture* future) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzTypedFuture<Trel::ISearchClientFindMobFuture>(
-        &TrelImpl::CreateFindMobFuture, Trel::IID_ISearchClientFindMobFuture,
-        FuzzInput::Documents(data, size, kMaxReplyDocuments), &ReadResults,
-        [](Trel::ISearchClientFindMobFuture* future) {
+        &TrelImpl::CreateFindMobFuture, FuzzInput::Documents(data, size, kMaxReplyDocuments),
+        &ReadResults, [](Trel::ISearchClientFindMobFuture* future) {
             static_cast<TrelImpl::CSearchClientFindMobFuture*>(future)->SetQuery("clip");
         });
     return 0;

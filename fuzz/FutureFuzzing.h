@@ -40,18 +40,18 @@ void CheckNoComponentLeft(uint32_t before);
 QByteArray HostStringBytes(IQelUnknown* string);
 
 // One input through one typed future, as the worker and then a host use it: the future that
-// `creator` makes, asked for `Typed` under `iid`, is given what its request set (`prepare`, when
+// `creator` makes, asked for `Typed` under its UID, is given what its request set (`prepare`, when
 // there is one), then the documents and its completion (GiveRepliesAndComplete); its result code
 // is checked and `read` reads back what a host reads. Once the future is released, no component
 // may be left.
 template <class Typed>
-void FuzzTypedFuture(QelCreateInstanceFn creator, const QelUID& iid,
-                     const QList<QByteArray>& documents, const std::function<void(Typed*)>& read,
+void FuzzTypedFuture(QelCreateInstanceFn creator, const QList<QByteArray>& documents,
+                     const std::function<void(Typed*)>& read,
                      const std::function<void(Typed*)>& prepare = {}) {
     const uint32_t before = GetObjectCount();
     {
         QelRef<IQelUnknown> future = NewFuture(creator);
-        QelRef<Typed> typed = future.query<Typed>(iid);
+        QelRef<Typed> typed = future.query<Typed>(Typed::kUID);
         FuzzCheck(bool(typed), "the future answers its typed interface");
         if (prepare) {
             prepare(typed.get());

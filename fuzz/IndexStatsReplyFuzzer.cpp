@@ -31,7 +31,7 @@ void ReadRecords(Trel::ISearchClientGetIndexStatsFuture* future) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzTypedFuture<Trel::ISearchClientGetIndexStatsFuture>(
-        &TrelImpl::CreateGetIndexStatsFuture, Trel::IID_ISearchClientGetIndexStatsFuture,
-        FuzzInput::Documents(data, size, kMaxReplyDocuments), &ReadRecords);
+        &TrelImpl::CreateGetIndexStatsFuture, FuzzInput::Documents(data, size, kMaxReplyDocuments),
+        &ReadRecords);
     return 0;
 }

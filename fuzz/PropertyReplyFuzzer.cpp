@@ -35,9 +35,8 @@ void ReadValues(Trel::ISearchClientGetPropertyFuture* future) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzTypedFuture<Trel::ISearchClientGetPropertyFuture>(
-        &TrelImpl::CreateGetPropertyFuture, Trel::IID_ISearchClientGetPropertyFuture,
-        FuzzInput::Documents(data, size, kMaxReplyDocuments), &ReadValues,
-        [](Trel::ISearchClientGetPropertyFuture* future) {
+        &TrelImpl::CreateGetPropertyFuture, FuzzInput::Documents(data, size, kMaxReplyDocuments),
+        &ReadValues, [](Trel::ISearchClientGetPropertyFuture* future) {
             static_cast<TrelImpl::CSearchClientGetPropertyFuture*>(future)->SetPropertyName(
                 "LanguageID");
         });

@@ -26,7 +26,7 @@ void TakeEveryReply(Trel::ISearchClientSendXMLFuture* future, const QList<QByteA
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QByteArray> documents = FuzzInput::Documents(data, size, kMaxReplyDocuments);
     FuzzTypedFuture<Trel::ISearchClientSendXMLFuture>(
-        &TrelImpl::CreateSendXMLFuture, Trel::IID_ISearchClientSendXMLFuture, documents,
+        &TrelImpl::CreateSendXMLFuture, documents,
         [&documents](Trel::ISearchClientSendXMLFuture* future) {
             TakeEveryReply(future, documents);
         });
