@@ -32,6 +32,17 @@ TEST(QelUID, TextFormGroupsTheNumbersThenTheBytes) {
     EXPECT_EQ(parsed, kSample);
 }
 
+// The literal is parsed at compile time, by the parser QelUIDFromString uses at run time.
+TEST(QelUID, TheLiteralIsTheTextFormAsAConstant) {
+    constexpr QelUID upper = "00112233-4455-6677-8899-AABBCCDDEEFF"_uid;
+    constexpr QelUID lower = "00112233-4455-6677-8899-aabbccddeeff"_uid;
+    static_assert(upper == lower, "either case names the same UID");
+    EXPECT_EQ(upper, kSample);
+    static_assert("00000000-0000-0000-C000-000000000046"_uid ==
+                      QelUID{0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}},
+                  "the literal keeps the byte order of the brace form");
+}
+
 TEST(QelUID, RejectsTextsThatAreNotUIDs) {
     for (const char* text :
          {"", "{00112233-4455-6677-8899-AABBCCDDEEF}", "{00112233-4455-6677-8899-AABBCCDDEEFG}",
