@@ -98,12 +98,12 @@ void TrelHostRequests::Await(QelResult made, const QelRef<Trel::ISearchFuture>& 
 }
 
 template <class Typed>
-QelRef<Typed>
-TrelHostRequests::AwaitResults(QelResult made, const QelRef<Trel::ISearchFuture>& future,
-                               const char* operation, const QString& what, const QelUID& iid) {
+QelRef<Typed> TrelHostRequests::AwaitResults(QelResult made,
+                                             const QelRef<Trel::ISearchFuture>& future,
+                                             const char* operation, const QString& what) {
     Await(made, future, operation, what);
     QelResult result = kQelOk;
-    QelRef<Typed> typed = future.query<Typed>(iid, &result);
+    QelRef<Typed> typed = future.query<Typed>(Typed::kUID, &result);
     if (!typed) {
         throw TrelHostFailure{kExitRequestFailed, QelFailed(result) ? result : kQelNullPointer,
                               QStringLiteral("the future has no typed results"), QString()};
@@ -115,8 +115,8 @@ TrelHostReport TrelHostRequests::Search(const QString& text, bool bins, bool scr
     const uint16_t scope = (bins ? kScopeBins : 0) | (scripts ? kScopeScripts : 0);
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->FindMob(text.toUtf8().constData(), scope, future.put());
-    const auto found = AwaitResults<Trel::ISearchClientFindMobFuture>(
-        made, future, "FindMob", QStringLiteral("search"), Trel::IID_ISearchClientFindMobFuture);
+    const auto found = AwaitResults<Trel::ISearchClientFindMobFuture>(made, future, "FindMob",
+                                                                      QStringLiteral("search"));
 
     uint32_t count = 0;
     CheckRead(found->GetResultCount(&count), "the result count");
@@ -137,8 +137,7 @@ TrelHostReport TrelHostRequests::Stats(bool update) {
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->GetIndexStats(update, future.put());
     const auto stats = AwaitResults<Trel::ISearchClientGetIndexStatsFuture>(
-        made, future, "GetIndexStats", QStringLiteral("index statistics"),
-        Trel::IID_ISearchClientGetIndexStatsFuture);
+        made, future, "GetIndexStats", QStringLiteral("index statistics"));
 
     uint32_t count = 0;
     CheckRead(stats->GetBinCount(&count), "the bin count");
@@ -159,8 +158,7 @@ TrelHostReport TrelHostRequests::GetProperty(const QString& name) {
     QelRef<Trel::ISearchFuture> future;
     const QelResult made = m_Client->GetProperty(name.toUtf8().constData(), future.put());
     const auto property = AwaitResults<Trel::ISearchClientGetPropertyFuture>(
-        made, future, "GetProperty", QStringLiteral("property %1").arg(name),
-        Trel::IID_ISearchClientGetPropertyFuture);
+        made, future, "GetProperty", QStringLiteral("property %1").arg(name));
 
     uint32_t count = 0;
     CheckRead(property->GetValueCount(&count), "the value count");
@@ -255,8 +253,7 @@ TrelHostReport TrelHostRequests::Xml(const QString& path) {
                               QStringLiteral("SendXML refuses the document of %1").arg(path), why};
     }
     const auto replies = AwaitResults<Trel::ISearchClientSendXMLFuture>(
-        made, future, "SendXML", QStringLiteral("the document of %1").arg(path),
-        Trel::IID_ISearchClientSendXMLFuture);
+        made, future, "SendXML", QStringLiteral("the document of %1").arg(path));
 
     TrelHostReport report = TableReport(
         kXmlTable, {{QStringLiteral("requestId"), static_cast<double>(future->GetRequestId())}});

@@ -34,10 +34,10 @@ private:
     void Await(QelResult made, const QelRef<Trel::ISearchFuture>& future, const char* operation,
                const QString& what);
     // Awaits the request and hands out the typed side of its results: every request future
-    // answers its own typed interface.
+    // answers its own typed interface, under `Typed::kUID`.
     template <class Typed>
     QelRef<Typed> AwaitResults(QelResult made, const QelRef<Trel::ISearchFuture>& future,
-                               const char* operation, const QString& what, const QelUID& iid);
+                               const char* operation, const QString& what);
     static TrelHostReport Done(const QString& command, QList<QPair<QString, QJsonValue>> fields);
 
     Trel::ISearchClient* m_Client;

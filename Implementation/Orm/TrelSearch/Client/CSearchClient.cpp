@@ -57,9 +57,8 @@ QString FromUtf16(const char16_t* text) {
 
 // The concrete class behind a typed future that was just created, reached through its typed
 // interface (the class derives from it first).
-template <class Class, class Typed>
-Class* TypedFuture(const QelRef<Trel::ISearchFuture>& future, const QelUID& iid) {
-    return static_cast<Class*>(QelQueryOrThrow<Typed>(future.get(), iid).get());
+template <class Class, class Typed> Class* TypedFuture(const QelRef<Trel::ISearchFuture>& future) {
+    return static_cast<Class*>(QelQueryOrThrow<Typed>(future.get(), Typed::kUID).get());
 }
 
 } // namespace
@@ -458,8 +457,7 @@ QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out
         return kQelInvalidArgument;
     }
     return Request(&CreateGetPropertyFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
-        TypedFuture<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(
-            future, Trel::IID_ISearchClientGetPropertyFuture)
+        TypedFuture<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(future)
             ->SetPropertyName(name);
         return RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
             .Element(QStringLiteral("Property"), QString::fromUtf8(name))
@@ -472,9 +470,8 @@ QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearc
         return kQelInvalidArgument;
     }
     return Request(&CreateFindMobFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
-        TypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(
-            future, Trel::IID_ISearchClientFindMobFuture)
-            ->SetQuery(query);
+        TypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(future)->SetQuery(
+            query);
         RequestDocument document(m_IndexerKind, "Query", future->GetRequestId());
         document.Element(QStringLiteral("Mob"), QString::fromUtf8(query))
             .Element(QStringLiteral("Col"), QString());
