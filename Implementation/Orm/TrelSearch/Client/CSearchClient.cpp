@@ -344,20 +344,16 @@ bool CSearchClient::QueueMessage(QByteArray document, Trel::ISearchFuture* futur
 
 // --- requests ---------------------------------------------------------------------------------
 
-QelResult CSearchClient::BeginRequest(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
-                                      QelRef<Trel::ISearchFuture>* future) {
+template <class Build>
+QelResult CSearchClient::Request(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
+                                 Build build) {
     if (!out) {
         return kQelInvalidArgument;
     }
     *out = nullptr;
-    return creator(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future->putVoid());
-}
-
-template <class Build>
-QelResult CSearchClient::Request(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
-                                 Build build) {
     QelRef<Trel::ISearchFuture> future;
-    const QelResult created = BeginRequest(creator, out, &future);
+    const QelResult created =
+        creator(m_HostUnknown.get(), nullptr, Trel::IID_ISearchFuture, future.putVoid());
     if (QelFailed(created)) {
         return created;
     }

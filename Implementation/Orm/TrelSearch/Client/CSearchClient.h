@@ -83,11 +83,9 @@ private:
     // it could not start, with nothing left running.
     const char* StartWorker(Trel::ISearchFuture* initFuture);
 
-    // Rejects a null out pointer, clears it and makes the request's future with `creator`.
-    QelResult BeginRequest(QelCreateInstanceFn creator, Trel::ISearchFuture** out,
-                           QelRef<Trel::ISearchFuture>* future);
-    // A request: BeginRequest, then `build(future)` writes the request's document (and fills a
-    // typed future in), the document is queued and the future handed to the host.
+    // A request: rejects a null out pointer, clears it and makes the request's future with
+    // `creator`; then `build(future)` writes the request's document (and fills a typed future
+    // in), the document is queued and the future handed to the host.
     template <class Build>
     QelResult Request(QelCreateInstanceFn creator, Trel::ISearchFuture** out, Build build);
     // Initialize's and Shutdown's future: rejects a null out pointer, leaving it as it is, and
