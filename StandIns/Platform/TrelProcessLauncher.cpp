@@ -223,8 +223,16 @@ void TrelProcessLauncher::EndProcess() {
     m_Process->disconnect(this);
     m_Process->closeWriteChannel();
     m_Process->terminate();
-    if (!m_Process->waitForFinished(kTerminateGraceMs)) {
-        m_Process->kill();
-        m_Process->waitForFinished(kKillWaitMs);
+    if (m_Process->waitForFinished(kTerminateGraceMs)) {
+        return;
     }
+    m_Process->kill();
+    if (m_Process->waitForFinished(kKillWaitMs)) {
+        return;
+    }
+    // Killed, yet its end was not seen: QProcess's own destructor would kill it again and block
+    // the stop for another 30 s. The end is left to the system; the stop goes on.
+    qWarning().noquote() << QFileInfo(m_Program).fileName() << "did not end within" << kKillWaitMs
+                         << "ms of being killed; it is no longer waited for";
+    m_Process->MarkNotRunning();
 }

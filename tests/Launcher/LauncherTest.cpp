@@ -1,5 +1,4 @@
-#include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
-#include "Platform/TrelAppLauncher.h"
+#include "tests/Launcher/LauncherFixture.h"
 #include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Support/WaitUntil.h"
@@ -7,90 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QLocalSocket>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <functional>
-#include <memory>
-
-using namespace TrelImpl;
+using TrelTest::LauncherFixture;
 using TrelTest::ProcessAlive;
+using TrelTest::RecordedPid;
 using TrelTest::ServiceRecord;
 using TrelTest::WaitUntil;
 
 namespace {
-
-constexpr int kDeadlineMs = 20000;
-
-QString TempPath(const QString& name) {
-    return QDir::tempPath() + QLatin1Char('/') + name;
-}
-
-qint64 RecordedPid(const QString& recordPath) {
-    QFile file(recordPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    return QJsonDocument::fromJson(file.readLine())
-        .object()
-        .value(QStringLiteral("pid"))
-        .toVariant()
-        .toLongLong();
-}
-
-// A launcher with counters for its two signals, on the test's thread.
-class LauncherFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_Launcher.reset(TrelAppLauncher::New());
-        QObject::connect(m_Launcher.get(), &TrelAppLauncher::signalAppLaunched,
-                         [this] { ++m_Launched; });
-        QObject::connect(m_Launcher.get(), &TrelAppLauncher::signalAppRelaunch,
-                         [this] { ++m_Relaunch; });
-        // A record of its own per test, also when all tests run in one process.
-        static int s_Tests = 0;
-        m_Record = TempPath(QStringLiteral("record-%1.jsonl").arg(++s_Tests));
-    }
-
-    // Starts the bin indexer with a script in which a "Quit" request ends the service.
-    void LaunchBinIndexer(QStringList extra = {}) {
-        const QJsonObject quit{
-            {QStringLiteral("action"), QStringLiteral("Quit")},
-            {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("exit"), 3}}}}};
-        const QJsonObject script{{QStringLiteral("rules"), QJsonArray{quit}},
-                                 {QStringLiteral("otherwise"), QStringLiteral("complete")}};
-        const QStringList arguments =
-            QStringList{QStringLiteral("-script"), TrelTest::WriteServiceScript(script),
-                        QStringLiteral("-record"), m_Record}
-            << extra;
-        ASSERT_TRUE(m_Launcher->Init(QStringLiteral("ZentBinIndexer"), arguments));
-        m_Launcher->Launch();
-        ASSERT_TRUE(m_Launcher->isAppRunning());
-        ASSERT_TRUE(WaitUntil([this] { return m_Launched == 1; }));
-        ASSERT_TRUE(WaitUntil([this] { return RecordedPid(m_Record) != 0; }));
-    }
-
-    // A frame to the running service on a connection of the test's own.
-    void Send(const char* action, int32_t id) {
-        if (m_Socket.state() != QLocalSocket::ConnectedState) {
-            m_Socket.connectToServer(IndexerServerName(kIndexerBin));
-            ASSERT_TRUE(m_Socket.waitForConnected(kDeadlineMs));
-        }
-        const QByteArray document = BuildEmptySearchMessage(kIndexerBin, action, id);
-        m_Socket.write(FrameHeader(id, document.size()) + document);
-        ASSERT_TRUE(m_Socket.waitForBytesWritten(kDeadlineMs));
-    }
-
-    std::unique_ptr<TrelAppLauncher> m_Launcher;
-    QLocalSocket m_Socket;
-    QString m_Record;
-    int m_Launched = 0;
-    int m_Relaunch = 0;
-};
 
 TEST_F(LauncherFixture, InitTakesOnlyTheServiceNames) {
     const char* refused[] = {"",
@@ -114,9 +38,9 @@ TEST_F(LauncherFixture, InitTakesOnlyTheServiceNames) {
 }
 
 TEST_F(LauncherFixture, NeverRunsASameNamedProgramFromPathOrTheCurrentFolder) {
-    const QString decoyFolder = TempPath(QStringLiteral("decoy"));
+    const QString decoyFolder = TrelTest::LauncherTempPath(QStringLiteral("decoy"));
     ASSERT_TRUE(QDir().mkpath(decoyFolder));
-    const QString marker = TempPath(QStringLiteral("decoy-ran"));
+    const QString marker = TrelTest::LauncherTempPath(QStringLiteral("decoy-ran"));
     QFile decoy(decoyFolder + QStringLiteral("/ZentBinIndexer"));
     ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
     decoy.write(
