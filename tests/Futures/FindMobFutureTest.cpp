@@ -3,6 +3,7 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientFindMobFuture.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <future>
@@ -123,6 +124,48 @@ TEST(FindMobFuture, ParsesTheBinPathColumnOfEveryRow) {
         EXPECT_EQ(Results(future.get()), c.expected);
         EXPECT_EQ(future->GetResultCode(), c.resultCode);
     }
+}
+
+// The values as the host strings hold them, byte for byte.
+QList<QByteArray> ResultBytes(CSearchClientFindMobFuture* future) {
+    QList<QByteArray> values;
+    uint32_t count = 0;
+    EXPECT_EQ(future->GetResultCount(&count), kQelOk);
+    for (uint32_t i = 0; i < count; ++i) {
+        QelRef<IQelHostString> value;
+        EXPECT_EQ(future->GetResult(i, nullptr, value.put()), kQelOk);
+        values << TextOf(value);
+    }
+    return values;
+}
+
+// Values of every size, over several replies, come back byte for byte and in order: thousands
+// of small ones that fill one block after another, values beside the 64 KiB line between a
+// shared block and one of their own, and text beyond ASCII.
+TEST(FindMobFuture, KeepsEveryValueWholeWhateverItsSize) {
+    QelRef<IQelUnknown> host = NewHost();
+    QList<QByteArray> expected;
+    QByteArray rows;
+    const auto add = [&](const QByteArray& value) {
+        rows += Row(value.constData(), "n");
+        expected << value;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        add("/bins/Caf\xc3\xa9 " + QByteArray::number(i) + QByteArray(i % 97, 'x'));
+        if (i == 1000) {
+            add(QByteArray(64 * 1024 - 1, 's'));
+            add(QByteArray(64 * 1024, 'l'));
+            add(QByteArray(70000, 'm'));
+        }
+    }
+    const int half = rows.indexOf("<Mob>", rows.size() / 2);
+    QelRef<CSearchClientFindMobFuture> future = NewFindMobFuture(host.get());
+    EXPECT_EQ(GiveReply(future, ReplyDocument("ActionPartialResult",
+                                              (kColumns + rows.left(half)).constData())),
+              kQelOk);
+    EXPECT_EQ(GiveReply(future, Completed(rows.mid(half))), kQelOk);
+    Complete(future);
+    EXPECT_EQ(ResultBytes(future.get()), expected);
 }
 
 // The parser reads up to the terminator but never past `length`; a length that cuts the

@@ -30,10 +30,6 @@ bool StandsOn(const QXmlStreamReader& reader, QLatin1String name) {
     return reader.isStartElement() && reader.name() == name;
 }
 
-// From this size on a value is shrunk in place rather than copied: a block this large has pages
-// of its own, so shrinking leaves no hole behind, and a copy would hold the value twice.
-constexpr int kLargeValueBytes = 64 * 1024;
-
 // The text of the element the reader stands on, as readElementText reads it, but converted to
 // UTF-8 one text token at a time: a large value is never held as a second UTF-16 copy beside the
 // reader's own.
@@ -60,25 +56,24 @@ QByteArray ElementTextUtf8(QXmlStreamReader& reader) {
 } // namespace
 
 QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) {
-    return CountWhenComplete(count, static_cast<size_t>(m_Results.size()));
+    return CountWhenComplete(count, m_Results.Count());
 }
 
 QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,
                                                 IQelHostString** value) {
-    const QelResult readable = CheckEntryWhenComplete(index, static_cast<size_t>(m_Results.size()));
+    const QelResult readable = CheckEntryWhenComplete(index, m_Results.Count());
     if (QelFailed(readable)) {
         return readable;
     }
-    const FindMobResult& result = m_Results.at(static_cast<int>(index));
     QelResult handedOut = kQelOk;
     if (value) {
-        handedOut = HostStringHandOut::HandOutText(HostUnknown(), result.value, value);
+        handedOut = HostStringHandOut::HandOutText(HostUnknown(), m_Results.ValueAt(index), value);
         if (QelFailed(handedOut)) {
             return handedOut;
         }
     }
     if (kind) {
-        *kind = result.kind;
+        *kind = m_Results.KindAt(index);
     }
     return handedOut;
 }
@@ -149,15 +144,7 @@ void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
     if (utf8.isEmpty() || reader.hasError()) {
         return;
     }
-    // The conversion allocates for the longest possible encoding. A small value is kept as an
-    // exact copy rather than shrunk in place: shrinking leaves a hole beside every result that the
-    // allocator does not hand out again, which costs as much memory as the results themselves.
-    if (utf8.size() >= kLargeValueBytes) {
-        utf8.squeeze();
-    } else {
-        utf8 = QByteArray(utf8.constData(), utf8.size());
-    }
-    m_Results.push_back(FindMobResult{kBinPathResultKind, std::move(utf8)});
+    m_Results.Append(kBinPathResultKind, std::move(utf8));
 }
 
 QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,

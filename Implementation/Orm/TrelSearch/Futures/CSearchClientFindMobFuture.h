@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchTypedFuture.h"
+#include "Implementation/Orm/TrelSearch/Futures/FindMobResultStore.h"
 #include "Interfaces/ISearchClientFindMobFuture.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QVector>
 
 #include <cstdint>
 
@@ -14,13 +13,6 @@ class QXmlStreamReader;
 namespace TrelImpl {
 
 class ReplyReader;
-
-// One item found by a search. The value is kept as the UTF-8 it is handed out in: half the
-// memory of UTF-16 for the usual paths, which matters when a search finds a million items.
-struct FindMobResult {
-    uint16_t kind = 0;
-    QByteArray value;
-};
 
 // The future of a bin and script search: collects the binpath values of every row of every
 // reply to the request.
@@ -53,7 +45,7 @@ private:
 
     uint64_t m_BinPathColumnId = 0;
     QString m_Query; // guarded by m_Mutex
-    QVector<FindMobResult> m_Results;
+    FindMobResultStore m_Results;
 };
 
 QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid, void** out);
