@@ -1,5 +1,6 @@
-// The reply framer on its own, with no socket: the stream cut into the input's pieces must give
-// the same frames as the stream fed whole, every frame taken must be exactly the bytes it was cut
+// The reply framer on its own, with no socket: the stream cut into the input's pieces, whether fed
+// from memory or read from a device as the worker reads its socket, must give the same frames as
+// the stream fed whole, every frame taken must be exactly the bytes it was cut
 // from, and the stream breaks exactly at the first header whose length is negative or over the
 // limit.
 
@@ -8,6 +9,7 @@
 #include "Implementation/Orm/TrelSearch/Client/ReplyFramer.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
+#include <QBuffer>
 #include <QList>
 
 namespace {
@@ -56,6 +58,45 @@ Outcome Feed(const QList<QByteArray>& pieces) {
     return outcome;
 }
 
+void TakeFrames(ReplyFramer& framer, Outcome* outcome) {
+    while (framer.HasFrame()) {
+        const ReplyFramer::Frame frame = framer.TakeFrame();
+        outcome->reframed += TrelImpl::FrameHeader(frame.id, frame.document.size());
+        outcome->reframed += frame.document;
+    }
+}
+
+// As the worker reads: a header through Feed, its document straight from the device, each piece
+// arriving at the device's end.
+Outcome ReadFromDevice(const QList<QByteArray>& pieces) {
+    ReplyFramer framer(kLimit);
+    Outcome outcome;
+    QByteArray arrived;
+    QBuffer device(&arrived);
+    device.open(QIODevice::ReadWrite);
+    for (const QByteArray& piece : pieces) {
+        const qint64 at = device.pos();
+        device.seek(arrived.size());
+        device.write(piece);
+        device.seek(at);
+        for (int64_t taken = 1; taken > 0 && !framer.IsBroken();) {
+            if (framer.HasHeader()) {
+                taken = framer.FeedFrom(device);
+            } else {
+                const QByteArray header = device.read(framer.Wanted());
+                taken = framer.Feed(header.constData(), header.size());
+            }
+            outcome.consumed += taken;
+            TakeFrames(framer, &outcome);
+        }
+        if (framer.IsBroken()) {
+            outcome.broken = true;
+            break;
+        }
+    }
+    return outcome;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Outcome whole = Feed({input.Stream()});
     FuzzCheck(pieces.reframed == whole.reframed && pieces.broken == whole.broken,
               "the frames depend on how the stream was cut into reads");
+    const Outcome read = ReadFromDevice(input.Pieces());
+    FuzzCheck(read.reframed == whole.reframed && read.broken == whole.broken,
+              "the frames read from a device differ from the frames fed from memory");
     FuzzCheck(input.Stream().startsWith(pieces.reframed),
               "a frame taken is not the bytes it was cut from");
     const int64_t header = pieces.broken ? TrelImpl::kFrameHeaderSize : 0;

@@ -5,6 +5,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 #include "tests/Support/CaseTable.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,45 @@ TEST(ReplyFramer, AdoptsAWholeDocumentWithoutACopy) {
     const ReplyFramer::Frame frame = framer.TakeFrame();
     EXPECT_EQ(frame.document, kDoc);
     EXPECT_EQ(frame.document.constData(), document.constData());
+}
+
+// Straight from a device: before the header nothing is read, the document takes only its own
+// bytes (the next frame stays in the device), and however the bytes come it ends in a buffer of
+// exactly its length.
+TEST(ReplyFramer, ReadsADocumentFromADeviceIntoABufferOfItsLength) {
+    const QByteArray large(300 * 1024 + 5, 'd');
+    for (const int piece : {1, 4000, 70 * 1024, 400 * 1024}) {
+        SCOPED_TRACE(piece);
+        QByteArray stream = Frame(4, large) + Frame(5, kDoc);
+        QBuffer device(&stream);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        // A device that has only `piece` more bytes each time round.
+        QByteArray arrived;
+        QBuffer pieces(&arrived);
+        ASSERT_TRUE(pieces.open(QIODevice::ReadWrite));
+        ReplyFramer framer;
+        EXPECT_EQ(framer.FeedFrom(device), 0);
+        char header[TrelImpl::kFrameHeaderSize];
+        ASSERT_EQ(device.read(header, sizeof header), TrelImpl::kFrameHeaderSize);
+        framer.Feed(header, sizeof header);
+        int64_t taken = 0;
+        while (!framer.HasFrame()) {
+            const qint64 at = pieces.pos();
+            pieces.seek(arrived.size());
+            pieces.write(device.read(piece));
+            pieces.seek(at);
+            const int64_t took = framer.FeedFrom(pieces);
+            ASSERT_GT(took, 0);
+            taken += took;
+        }
+        EXPECT_EQ(taken, large.size());
+        EXPECT_EQ(framer.FeedFrom(pieces), 0);
+        ReplyFramer::Frame frame = framer.TakeFrame();
+        EXPECT_EQ(frame.document, large);
+        EXPECT_EQ(frame.document.capacity(), large.size());
+        // What was read past the document is the next frame's, byte for byte.
+        EXPECT_EQ(pieces.readAll() + device.readAll(), Frame(5, kDoc));
+    }
 }
 
 TEST(ReplyFramer, ResetForgetsAHalfFrameAndABreak) {

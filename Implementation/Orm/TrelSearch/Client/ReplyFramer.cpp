@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
+#include <QIODevice>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -42,6 +43,30 @@ int64_t ReplyFramer::Feed(const QByteArray& bytes) {
         return bytes.size();
     }
     return Feed(bytes.constData(), bytes.size());
+}
+
+int64_t ReplyFramer::FeedFrom(QIODevice& device) {
+    if (m_Broken || !HasHeader() || HasFrame()) {
+        return 0;
+    }
+    const int64_t wanted = std::min<int64_t>(device.bytesAvailable(), m_CurrentRemainingBytes);
+    if (wanted <= 0) {
+        return 0;
+    }
+    const int held = m_CurrentMessage.size();
+    const int needed = held + static_cast<int>(wanted);
+    if (m_CurrentMessage.capacity() < needed) {
+        // Doubling keeps the number of moves small; the announced length caps it, so a whole
+        // document ends in a buffer of exactly its size.
+        const int64_t doubled = 2 * static_cast<int64_t>(m_CurrentMessage.capacity());
+        m_CurrentMessage.reserve(static_cast<int>(
+            std::min<int64_t>(std::max<int64_t>(doubled, needed), m_CurrentMessageLength)));
+    }
+    m_CurrentMessage.resize(needed);
+    const int64_t read = std::max<int64_t>(0, device.read(m_CurrentMessage.data() + held, wanted));
+    m_CurrentMessage.resize(held + static_cast<int>(read));
+    m_CurrentRemainingBytes -= static_cast<int32_t>(read);
+    return read;
 }
 
 int64_t ReplyFramer::FeedHeader(const char* data, int64_t size) {

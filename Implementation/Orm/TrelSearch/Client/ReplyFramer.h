@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QIODevice;
+
 namespace TrelImpl {
 
 // Cuts the byte stream of a connection into reply frames: an 8-byte header (message id and
@@ -35,6 +37,12 @@ public:
     // The same for bytes in an array. When they are the whole document, the array becomes the
     // document without a copy: a large reply read in one piece is then held once, not twice.
     int64_t Feed(const QByteArray& bytes);
+
+    // Reads what `device` has of the current document (at most what it still needs) straight
+    // into the document, and returns how many bytes it took; none before the header is whole.
+    // The document grows with the bytes that come, never beyond the length its header announced,
+    // and no array of the bytes is made on the way.
+    int64_t FeedFrom(QIODevice& device);
 
     // How many bytes the current header or document still needs; 0 while a frame waits to be
     // taken or the stream is broken.

@@ -556,8 +556,7 @@ void SearchClientWorker::ContinueFrame() {
         }
         return;
     }
-    // Bounded by what has arrived: read(n) would allocate n bytes before reading.
-    m_Framer.Feed(m_Socket->read(qMin<qint64>(remaining, m_Socket->bytesAvailable())));
+    m_Framer.FeedFrom(*m_Socket);
 }
 
 void SearchClientWorker::ResetReading() {
