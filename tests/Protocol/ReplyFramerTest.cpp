@@ -146,17 +146,6 @@ TEST(ReplyFramer, HoldsOnlyTheFrameItGathers) {
     EXPECT_EQ(framer.TakeFrame().document, kDoc);
 }
 
-TEST(ReplyFramer, AdoptsAWholeDocumentWithoutACopy) {
-    ReplyFramer framer;
-    const QByteArray header = TrelImpl::FrameHeader(9, kDoc.size());
-    framer.Feed(header.constData(), header.size());
-    const QByteArray document = kDoc;
-    EXPECT_EQ(framer.Feed(document), kDoc.size());
-    const ReplyFramer::Frame frame = framer.TakeFrame();
-    EXPECT_EQ(frame.document, kDoc);
-    EXPECT_EQ(frame.document.constData(), document.constData());
-}
-
 // Straight from a device: before the header nothing is read, the document takes only its own
 // bytes (the next frame stays in the device), and however the bytes come it ends in a buffer of
 // exactly its length.

@@ -35,16 +35,6 @@ int64_t ReplyFramer::Feed(const char* data, int64_t size) {
     return taken;
 }
 
-int64_t ReplyFramer::Feed(const QByteArray& bytes) {
-    if (HasHeader() && !HasFrame() && m_CurrentMessage.isEmpty() &&
-        bytes.size() == m_CurrentRemainingBytes) {
-        m_CurrentMessage = bytes;
-        m_CurrentRemainingBytes = 0;
-        return bytes.size();
-    }
-    return Feed(bytes.constData(), bytes.size());
-}
-
 int64_t ReplyFramer::FeedFrom(QIODevice& device) {
     if (m_Broken || !HasHeader() || HasFrame()) {
         return 0;

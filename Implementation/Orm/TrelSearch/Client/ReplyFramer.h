@@ -34,9 +34,6 @@ public:
     // needs, and returns how many it took. Takes none while a whole frame waits to be taken or
     // the stream is broken.
     int64_t Feed(const char* data, int64_t size);
-    // The same for bytes in an array. When they are the whole document, the array becomes the
-    // document without a copy: a large reply read in one piece is then held once, not twice.
-    int64_t Feed(const QByteArray& bytes);
 
     // Reads what `device` has of the current document (at most what it still needs) straight
     // into the document, and returns how many bytes it took; none before the header is whole.
