@@ -1,8 +1,7 @@
 // The reply framer on its own, with no socket: the stream cut into the input's pieces, whether fed
 // from memory or read from a device as the worker reads its socket, must give the same frames as
-// the stream fed whole, every frame taken must be exactly the bytes it was cut
-// from, and the stream breaks exactly at the first header whose length is negative or over the
-// limit.
+// the stream fed whole, every frame taken must be exactly the bytes it was cut from, and the
+// stream breaks exactly at the first header whose length is negative or over the limit.
 
 #include "fuzz/FuzzInput.h"
 
@@ -25,6 +24,14 @@ struct Outcome {
     bool broken = false;
 };
 
+void TakeFrames(ReplyFramer& framer, Outcome* outcome) {
+    while (framer.HasFrame()) {
+        const ReplyFramer::Frame frame = framer.TakeFrame();
+        outcome->reframed += TrelImpl::FrameHeader(frame.id, frame.document.size());
+        outcome->reframed += frame.document;
+    }
+}
+
 Outcome Feed(const QList<QByteArray>& pieces) {
     ReplyFramer framer(kLimit);
     Outcome outcome;
@@ -37,9 +44,7 @@ Outcome Feed(const QList<QByteArray>& pieces) {
             used += static_cast<int>(taken);
             outcome.consumed += taken;
             if (framer.HasFrame()) {
-                const ReplyFramer::Frame frame = framer.TakeFrame();
-                outcome.reframed += TrelImpl::FrameHeader(frame.id, frame.document.size());
-                outcome.reframed += frame.document;
+                TakeFrames(framer, &outcome);
                 continue;
             }
             if (taken == 0 || used == piece.size()) {
@@ -56,14 +61,6 @@ Outcome Feed(const QList<QByteArray>& pieces) {
         }
     }
     return outcome;
-}
-
-void TakeFrames(ReplyFramer& framer, Outcome* outcome) {
-    while (framer.HasFrame()) {
-        const ReplyFramer::Frame frame = framer.TakeFrame();
-        outcome->reframed += TrelImpl::FrameHeader(frame.id, frame.document.size());
-        outcome->reframed += frame.document;
-    }
 }
 
 // As the worker reads: a header through Feed, its document straight from the device, each piece

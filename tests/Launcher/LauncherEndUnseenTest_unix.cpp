@@ -1,12 +1,11 @@
-// A service whose end the launcher never gets to see. The child-exit signal is held back from
-// every thread of this process, which is how it looks when the signal is taken by a thread that
-// does not get to handle it. Ending the service must still come back within the terminate grace
-// and the kill wait, rather than blocking in QProcess's destructor for a further 30 s.
+// A service whose end the launcher never gets to see. The child-exit signal is held back from the
+// test's thread, the only one that could take it, which is how it looks when the signal goes to a
+// thread that does not get to handle it. Ending the service must still come back within the
+// terminate grace and the kill wait, rather than blocking in QProcess's destructor for a further 30
+// s.
 
 #include "tests/Launcher/LauncherFixture.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ProcessControl.h"
-#include "tests/Support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
