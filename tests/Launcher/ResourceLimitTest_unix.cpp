@@ -3,7 +3,9 @@
 // Each case fails the initialisation with a clear text, lets the stop complete, and touches no
 // other process of the user. The client runs in ResourceLimitProbe, a process of its own, since
 // the process limit must bind a user other than root (root ignores it) and neither limit may
-// bind this test.
+// bind this test. The probe runs from copies in a folder that its user owns, since another user
+// may not pass through the folders above the build (a checkout in a home folder that only its
+// owner may enter).
 
 #include "tests/Support/CaseTable.h"
 #include "tests/Support/ServiceScript.h"
@@ -27,6 +29,27 @@ uid_t ProbeUser() {
     constexpr uid_t kProbeUsers = 1000000;
     return ::getuid() == 0 ? kFirstProbeUser + static_cast<uid_t>(::getpid()) % kProbeUsers
                            : ::getuid();
+}
+
+bool Own(const QString& path, uid_t uid) {
+    return ::chown(QFile::encodeName(path).constData(), uid, static_cast<gid_t>(-1)) == 0;
+}
+
+// Makes `folder`, owned by `uid`, and copies into it what the probe runs: its own program, the
+// libraries it loads from the build (found beside it) and the service it starts (which the
+// launcher looks for beside the platform library).
+::testing::AssertionResult GiveTheProbeItsFiles(const QString& folder, uid_t uid) {
+    if (!QDir().mkdir(folder) || !Own(folder, uid)) {
+        return ::testing::AssertionFailure() << "cannot make " << folder.toStdString();
+    }
+    for (const QString& name : QStringLiteral(TREL_PROBE_FILES).split(QLatin1Char(':'))) {
+        const QString copy = folder + QLatin1Char('/') + name;
+        if (!QFile::copy(TrelTest::ServiceBinDir() + QLatin1Char('/') + name, copy) ||
+            !Own(copy, uid)) {
+            return ::testing::AssertionFailure() << "cannot copy " << name.toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 struct LimitCase {
@@ -61,19 +84,20 @@ TEST_P(ResourceLimit, FailsTheInitialisationAndSignalsNoOtherProcessOfTheUser) {
     const LimitCase& c = GetParam();
     const bool processes = std::string(c.resource) == "processes";
     const uid_t uid = processes ? ProbeUser() : ::getuid();
-    // The probe's own folder for its sockets, which that user may use.
+    // The probe's own folder for its sockets and its files, which that user may use.
     QTemporaryDir scratch(QFileInfo(QDir::tempPath()).absolutePath() +
                           QStringLiteral("/trel-forklimit-XXXXXX"));
     ASSERT_TRUE(scratch.isValid());
-    const QByteArray folder = QFile::encodeName(scratch.path());
-    ASSERT_EQ(::chown(folder.constData(), uid, uid), 0);
+    ASSERT_TRUE(Own(scratch.path(), uid));
+    const QString bin = scratch.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(GiveTheProbeItsFiles(bin, uid));
 
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), scratch.path());
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(TrelTest::ServiceBinDir() + QStringLiteral("/ResourceLimitProbe"),
+    probe.start(bin + QStringLiteral("/ResourceLimitProbe"),
                 {QString::number(uid), QString::fromLatin1(c.resource), QString::number(c.room)});
     ASSERT_TRUE(probe.waitForFinished(kProbeWaitMs));
     ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
