@@ -20,14 +20,13 @@
 #include "tests/Support/HostThreads.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Support/Utf16.h"
+#include "tests/Support/WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -40,7 +39,7 @@ namespace TrelTest {
 
 namespace {
 
-constexpr int kDeadlineMs = 60000;
+constexpr int kSoakDeadlineMs = 60000;
 // Requests each host thread keeps in flight before it checks the oldest.
 constexpr size_t kWindow = 24;
 constexpr int kBins = 3;
@@ -150,18 +149,6 @@ bool IsFaultText(const QByteArray& text) {
         }
     }
     return false;
-}
-
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        // Nothing to wait on here: the last references go on threads that signal nothing.
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 } // namespace
@@ -305,7 +292,7 @@ private:
 
     void Check(const Issued& issued) {
         ASSERT_TRUE(issued.future);
-        ASSERT_EQ(issued.future->WaitFor(kDeadlineMs), kQelOk)
+        ASSERT_EQ(issued.future->WaitFor(kSoakDeadlineMs), kQelOk)
             << "a request of type " << static_cast<int>(issued.type) << " never completed";
         const QelResult code = issued.future->GetResultCode();
         const QByteArray error = ErrorText(issued.future.get());
@@ -389,7 +376,7 @@ SoakLoad::SoakLoad(const Shape& shape) : m_Shape(shape) {
     timings.connectRetryMs = 20;
     timings.relaunchAfterLateDropMs = 50;
     timings.relaunchAfterEarlyDropMs = 50;
-    timings.stopWaitMs = kDeadlineMs;
+    timings.stopWaitMs = kSoakDeadlineMs;
     if (shape.chaos) {
         // A service that ran this long before it was killed counts as one that worked.
         timings.earlyDropWindowMs = 200;
@@ -447,13 +434,14 @@ SoakLoad::Figures SoakLoad::Run() {
     }
     m_RestartFutures.clear();
     m_Golden.clear();
-    EXPECT_TRUE(WaitUntil([this] { return QelCanUnloadNow(m_Host.get()) == kQelOk; }, kDeadlineMs))
+    EXPECT_TRUE(
+        WaitUntil([this] { return QelCanUnloadNow(m_Host.get()) == kQelOk; }, kSoakDeadlineMs))
         << GetObjectCount() << " components alive";
     m_Host.reset();
-    EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kDeadlineMs))
+    EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kSoakDeadlineMs))
         << ChildServicePids().size() << " service processes left";
-    EXPECT_TRUE(
-        WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; }, kDeadlineMs))
+    EXPECT_TRUE(WaitUntil([threadsBefore] { return ThreadsOfThisProcess() <= threadsBefore; },
+                          kSoakDeadlineMs))
         << ThreadsOfThisProcess() - threadsBefore << " threads left";
     EXPECT_LE(HandlesOfThisProcess(), descriptorsBefore) << "descriptors left";
     figures.peakRssKiB = PeakResidentKiB();
@@ -509,12 +497,12 @@ void SoakLoad::WarmUp() {
     ASSERT_EQ(client->AddServiceArgument(u"-project", Utf16(m_Project)), kQelOk);
     QelRef<Trel::ISearchFuture> init;
     ASSERT_EQ(client->Initialize(init.put()), kQelOk);
-    ASSERT_EQ(init->WaitFor(kDeadlineMs), kQelOk);
+    ASSERT_EQ(init->WaitFor(kSoakDeadlineMs), kQelOk);
     QelRef<Trel::ISearchFuture> stop;
     ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
-    ASSERT_EQ(stop->WaitFor(kDeadlineMs), kQelOk);
+    ASSERT_EQ(stop->WaitFor(kSoakDeadlineMs), kQelOk);
     client.reset();
-    EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kDeadlineMs));
+    EXPECT_TRUE(WaitUntil([] { return ChildServicePids().empty(); }, kSoakDeadlineMs));
 }
 
 // Clients of the three kinds in turn; clients of one kind share the service that serves the
@@ -530,7 +518,7 @@ void SoakLoad::StartClients() {
         ASSERT_EQ(client->AddServiceArgument(u"-script", Utf16(m_Script)), kQelOk);
         QelRef<Trel::ISearchFuture> init;
         ASSERT_EQ(client->Initialize(init.put()), kQelOk);
-        ASSERT_EQ(init->WaitFor(kDeadlineMs), kQelOk);
+        ASSERT_EQ(init->WaitFor(kSoakDeadlineMs), kQelOk);
         ASSERT_EQ(init->GetResultCode(), kQelOk);
         m_Clients.push_back(std::move(client));
     }
@@ -543,13 +531,13 @@ void SoakLoad::LearnGolden() {
         for (int q = 0; q < kQueryCount; ++q) {
             QelRef<Trel::ISearchFuture> search;
             ASSERT_EQ(client->FindMob(kQueries[q], 3, search.put()), kQelOk);
-            ASSERT_EQ(search->WaitFor(kDeadlineMs), kQelOk);
+            ASSERT_EQ(search->WaitFor(kSoakDeadlineMs), kQelOk);
             ASSERT_EQ(search->GetResultCode(), kQelOk);
             golden->found[q] = FoundItems(search.get());
         }
         QelRef<Trel::ISearchFuture> stats;
         ASSERT_EQ(client->GetIndexStats(false, stats.put()), kQelOk);
-        ASSERT_EQ(stats->WaitFor(kDeadlineMs), kQelOk);
+        ASSERT_EQ(stats->WaitFor(kSoakDeadlineMs), kQelOk);
         golden->stats = BinStats(stats.get());
         EXPECT_EQ(golden->stats.size(), kBins);
         m_Golden.push_back(std::move(golden));
@@ -612,7 +600,7 @@ void SoakLoad::CheckSettled() {
     }
     std::lock_guard<std::mutex> cuts(m_CutMutex);
     for (const QelRef<Trel::ISearchFuture>& cut : m_CutFutures) {
-        ASSERT_EQ(cut->WaitFor(kDeadlineMs), kQelOk) << "a cut request never completed";
+        ASSERT_EQ(cut->WaitFor(kSoakDeadlineMs), kQelOk) << "a cut request never completed";
         const QByteArray error = ErrorText(cut.get());
         EXPECT_TRUE(cut->GetResultCode() == kQelFailed &&
                     (IsFaultText(error) || error == "Unknown action \"ChaosCut\""))
@@ -624,7 +612,7 @@ void SoakLoad::StopClients() {
     for (const QelRef<Trel::ISearchClient>& client : m_Clients) {
         QelRef<Trel::ISearchFuture> stop;
         ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
-        ASSERT_EQ(stop->WaitFor(kDeadlineMs), kQelOk);
+        ASSERT_EQ(stop->WaitFor(kSoakDeadlineMs), kQelOk);
         EXPECT_EQ(stop->GetResultCode(), kQelOk);
     }
     m_Clients.clear();
