@@ -37,7 +37,7 @@ using Fixture::Host;
 using Fixture::kHostFailure;
 using Fixture::Outcome;
 
-constexpr QelUID kOtherUid = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr QelUID kOtherUid = "12345678-1234-1234-0102-030405060708"_uid;
 
 std::u16string Text(const char16_t* text) {
     return text ? std::u16string(text) : u"(null)";

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr QelUID kComponentA = {0xA, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
-constexpr QelUID kComponentB = {0xB, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
-constexpr QelUID kClassA = {0xC1A55, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3}};
-constexpr QelUID kSomeInterface = {0x5EE, 0, 0, {0, 0, 0, 0, 0, 0, 0, 4}};
+constexpr QelUID kComponentA = "0000000A-0000-0000-0000-000000000001"_uid;
+constexpr QelUID kComponentB = "0000000B-0000-0000-0000-000000000002"_uid;
+constexpr QelUID kClassA = "000C1A55-0000-0000-0000-000000000003"_uid;
+constexpr QelUID kSomeInterface = "000005EE-0000-0000-0000-000000000004"_uid;
 
 // A registered object that counts references and remembers the host it was asked to use.
 class CountedFactory : public IQelClassFactory {

@@ -8,33 +8,30 @@
 
 #include <string>
 
+constexpr QelUID IID_ITestBase = "1E57BA5E-0000-0000-0100-000000000001"_uid;
+constexpr QelUID IID_ITestLeft = "1E57BA5E-0000-0000-0100-000000000002"_uid;
+constexpr QelUID IID_ITestRight = "1E57BA5E-0000-0000-0100-000000000003"_uid;
+
 // Two interface chains that meet in one base interface, the shape in which the order of the
 // lookup decides which table answers.
-class ITestBase : public IQelUnknown {
-public:
+struct ITestBase : IQelUnknown {
     virtual int BaseValue() = 0;
 
 protected:
     ~ITestBase() = default;
 };
-class ITestLeft : public ITestBase {
-public:
+struct ITestLeft : ITestBase {
     virtual int LeftValue() = 0;
 
 protected:
     ~ITestLeft() = default;
 };
-class ITestRight : public ITestBase {
-public:
+struct ITestRight : ITestBase {
     virtual int RightValue() = 0;
 
 protected:
     ~ITestRight() = default;
 };
-
-constexpr QelUID IID_ITestBase = {0x1E57BA5E, 0, 0, {1, 0, 0, 0, 0, 0, 0, 1}};
-constexpr QelUID IID_ITestLeft = {0x1E57BA5E, 0, 0, {1, 0, 0, 0, 0, 0, 0, 2}};
-constexpr QelUID IID_ITestRight = {0x1E57BA5E, 0, 0, {1, 0, 0, 0, 0, 0, 0, 3}};
 
 template <> struct QelInterfaceTraits<ITestLeft> {
     static constexpr QelUID kIids[] = {IID_ITestLeft, IID_ITestBase};
@@ -67,7 +64,7 @@ TEST_F(QelComponentTest, AnswersItsClassLineLevelByLevelThenTheIdentity) {
     ASSERT_EQ(CTestComponent::Create(m_Host.get(), nullptr, IID_ITestLeft, left.putVoid()), kQelOk);
     auto* object = static_cast<CTestComponent*>(left.get());
     EXPECT_EQ(object->ReferenceCount(), 1u);
-    const QelUID unknownUid = {0x1E57BA5E, 0, 0, {9, 9, 9, 9, 9, 9, 9, 9}};
+    const QelUID unknownUid = "1E57BA5E-0000-0000-0909-090909090909"_uid;
     const struct {
         const char* name;
         const QelUID* iid;

@@ -52,7 +52,7 @@ TEST_F(QelIdentity, RefusalsLeaveOutNullOrUntouched) {
     QelRef<IQelClassFactory> factory;
     ASSERT_EQ(CreateClassFactory(TrelImpl::CreateSearchFuture, IID_IQelUnknown, factory.putVoid()),
               kQelOk);
-    const QelUID unknownUid = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const QelUID unknownUid = "12345678-9ABC-DEF0-0102-030405060708"_uid;
     const struct {
         const char* name;
         IQelUnknown* object;
