@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -33,6 +34,10 @@ struct DocumentCase {
     const char* name;
     QByteArray bytes;
 };
+
+void PrintTo(const DocumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const QByteArray kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 const QByteArray kBody = "<ZentSearchReply MessageID=\"1\"><Result Action=\"ActionCompleted\">"

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 using namespace TrelImpl;
@@ -30,6 +31,10 @@ struct DocumentCase {
     int32_t id;
     const char* root;
 };
+
+void PrintTo(const DocumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const DocumentCase kDocumentCases[] = {
     {"BinIndexer", kIndexerBin, "GetStats", 5,

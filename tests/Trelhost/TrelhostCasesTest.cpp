@@ -162,6 +162,10 @@ struct ProjectCase {
     const char* reason;
 };
 
+void PrintTo(const ProjectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrelhostProjects : public TrelhostCases, public ::testing::WithParamInterface<ProjectCase> {
 protected:
     // A path that is what the case's name says.
@@ -228,6 +232,10 @@ struct XmlCase {
     QByteArray document;
     const char* reason;
 };
+
+void PrintTo(const XmlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 using TrelhostXmlRefusals = CaseTable<TrelhostCases, XmlCase>;
 

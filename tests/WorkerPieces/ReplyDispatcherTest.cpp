@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using TrelImpl::ClientMessage;
@@ -93,6 +94,10 @@ struct Case {
     int items;
     int cancelsWritten;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const Case kCases[] = {
     {"CompletedPlain", Kind::Plain, {Reply("ActionCompleted")}, false, true, kQelOk, "", 0, 0},
