@@ -63,19 +63,8 @@ QString ThisLibraryPath() {
 
 } // namespace
 
-// Qt 5.15 on Linux starts a plain QProcess through clone() with a process file descriptor; when
-// that fails (the user's process limit reached) it reports the process as running with the id
-// -1. For a class derived from QProcess it forks in the classic way, whose failure it reports as
-// a failed start. Deriving also gives access to the process state, so a start that left no child
-// can be marked as not running: QProcess's own destructor would otherwise kill "the process".
-class TrelProcessLauncher::ChildProcess : public QProcess {
-public:
-    explicit ChildProcess(QObject* parent) : QProcess(parent) {}
-
-    void MarkNotRunning() { setProcessState(QProcess::NotRunning); }
-};
-
-TrelProcessLauncher::TrelProcessLauncher() : m_Process(new ChildProcess(this)), m_ReadyTimer(this) {
+TrelProcessLauncher::TrelProcessLauncher()
+    : m_Process(new ServiceChildProcess(this)), m_ReadyTimer(this) {
     m_ReadyTimer.setSingleShot(true);
     ConnectProcess();
     connect(&m_ReadyTimer, &QTimer::timeout, this, &TrelProcessLauncher::AnnounceLaunched);
@@ -161,7 +150,7 @@ void TrelProcessLauncher::ForgetFailedStart() {
     // A fresh object for the next start: the old one's channels belong to no child, and
     // deleting it now signals nothing, as it no longer counts as running.
     delete m_Process;
-    m_Process = new ChildProcess(this);
+    m_Process = new ServiceChildProcess(this);
     ConnectProcess();
 }
 
