@@ -29,15 +29,22 @@ QString ServiceProgram(int32_t kind) {
 }
 
 // The module beside trelhost, as in the build folder; otherwise the one in the plug-in folder
-// of the install trelhost belongs to. A module found in neither is reported under the first.
+// of the install trelhost belongs to. A module found in neither is refused with both folders.
 QString ModulePath() {
     const QDir programFolder(QCoreApplication::applicationDirPath());
     const QDir pluginFolder(programFolder.filePath(QString::fromUtf8(TREL_PLUGINDIR_FROM_BINDIR)));
     const QString fileName = QString::fromUtf8(TREL_MODULE_FILE_NAME);
-    if (!programFolder.exists(fileName) && pluginFolder.exists(fileName)) {
+    if (programFolder.exists(fileName)) {
+        return programFolder.filePath(QString::fromLatin1(kModuleBaseName));
+    }
+    if (pluginFolder.exists(fileName)) {
         return pluginFolder.filePath(fileName);
     }
-    return programFolder.filePath(QString::fromLatin1(kModuleBaseName));
+    throw TrelHostFailure{
+        kExitModule, 0, QStringLiteral("cannot load the plug-in module"),
+        QStringLiteral("%1 was looked for in %2 and in %3")
+            .arg(fileName, QDir::toNativeSeparators(programFolder.absolutePath()),
+                 QDir::toNativeSeparators(QDir::cleanPath(pluginFolder.absolutePath())))};
 }
 
 const char16_t* Utf16(const QString& text) {
@@ -99,7 +106,7 @@ void TrelHostSession::CheckProjectFolder() const {
         problem = QStringLiteral("the project folder %1 cannot be read").arg(path);
     }
     if (!problem.isEmpty()) {
-        throw TrelHostFailure{kExitUsage, 0, problem, QString()};
+        throw TrelHostFailure{kExitUsage, 0, WithHelpPointer(problem), QString()};
     }
 }
 
