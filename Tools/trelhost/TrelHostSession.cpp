@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kModuleBaseName = "TrelSearchClient";
 constexpr const char* kDatabaseFolder = ".db";
 constexpr const char* kFailedToStartKey = "Failed to start server";
+// The error text of a request whose connection to the service went away under it.
+constexpr const char* kConnectionLostText = "The connection to the indexer service was lost";
 
 // The service program of each indexer kind, as the launcher runs it.
 QString ServiceProgram(int32_t kind) {
@@ -118,7 +120,34 @@ void TrelHostSession::LoadModule() {
     }
 }
 
+// A shared service goes away when the run that started it ends, also while this run's request
+// is under way there. With --shared a search or the statistics, which are safe to repeat, is
+// then made once more on a client started afresh, which connects to a service that runs (or
+// starts one) at once, rather than after the relaunch delay the old client would wait out.
 TrelHostReport TrelHostSession::RunClientCommand() {
+    try {
+        return StartAndRequest();
+    } catch (const TrelHostFailure& failure) {
+        if (!IsRepeatable(failure)) {
+            throw;
+        }
+        TrelHostOutput::PrintWarning(
+            QStringLiteral("%1 (%2); the request is made once more on a new client")
+                .arg(failure.message, failure.detail));
+    }
+    StopClient();
+    m_Client.reset();
+    return StartAndRequest();
+}
+
+bool TrelHostSession::IsRepeatable(const TrelHostFailure& failure) const {
+    const bool readsOnly =
+        m_Options.command == Command::Search || m_Options.command == Command::Stats;
+    return m_Options.shared && readsOnly && failure.exitCode == kExitRequestFailed &&
+           failure.detail == QLatin1String(kConnectionLostText);
+}
+
+TrelHostReport TrelHostSession::StartAndRequest() {
     CreateClient();
     ConfigureClient();
     StartClient();

@@ -514,3 +514,57 @@ INSTANTIATE_TEST_SUITE_P(Table, TrelhostCommandLine,
                                      "",
                                      "was looked for in %1 and in "}),
                          CaseName());
+
+// --- a lost connection under --shared -------------------------------------------------------
+
+struct LostCase {
+    const char* name;
+    QStringList arguments;
+    const char* action; // the request whose first connection the service closes
+    bool shared;
+    int exitCode;
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using TrelhostLostConnection = CaseTable<TrelhostCases, LostCase>;
+
+// A service of the test's serves the shared name (the test's TMPDIR) and closes the connection
+// on the first request, as a shared service does that goes away with the run that started it;
+// it answers the next one. Only a search or the statistics under --shared are made again.
+TEST_P(TrelhostLostConnection, IsRepeatedOnceForAReadUnderSharedServicesOnly) {
+    const LostCase& c = GetParam();
+    QJsonObject closeOnce = Rule(QString::fromUtf8(c.action), {Step("close", true)});
+    closeOnce.insert(QStringLiteral("times"), 1);
+    const QString script = WriteServiceScript(Script({closeOnce}, QStringLiteral("index")));
+    ServiceProcess service(QStringLiteral("ZentBinIndexer"), QDir::tempPath());
+    ASSERT_TRUE(service.Start({QStringLiteral("-script"), script}));
+    QStringList arguments{QStringLiteral("--project"), m_Project};
+    if (c.shared) {
+        arguments.append(QStringLiteral("--shared"));
+    }
+    const TrelhostOutcome o = Trelhost(arguments + c.arguments);
+
+    EXPECT_EQ(o.exitCode, c.exitCode) << Show(o);
+    EXPECT_EQ(o.err.contains(QStringLiteral("The connection to the indexer service was lost")),
+              c.shared)
+        << Show(o);
+    EXPECT_EQ(o.err.contains(QStringLiteral("the request is made once more")),
+              c.shared && c.exitCode == 0)
+        << Show(o);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrelhostLostConnection,
+    ::testing::Values(
+        LostCase{"SharedSearch", Words({"search", "sun"}), "Query", true, 0},
+        LostCase{"SharedStats", Words({"stats"}), "GetStats", true, 0},
+#if !defined(_WIN32)
+        // A private service is this run's own and not the scripted one: nothing is lost.
+        // (Windows has no private services: its pipe names are one namespace per machine.)
+        LostCase{"PrivateStats", Words({"stats"}), "GetStats", false, 0},
+#endif
+        LostCase{"SharedPropertyIsNotRepeated", Words({"get", "Volume"}), "GetProperty", true, 1}),
+    CaseName());
