@@ -27,16 +27,18 @@ bool ServiceListens() {
            !QDir(QDir::temp().filePath(folders.first())).isEmpty(QDir::AllEntries | QDir::System);
 }
 
-// The one child process of `pid` (whichever of its threads started it), or 0.
+// A child process of `pid`, from the parent ids in /proc, or 0.
 qint64 ChildOf(qint64 pid) {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("%1/%2/children").arg(tasks, task));
-        if (children.open(QIODevice::ReadOnly)) {
-            const QByteArray ids = children.readAll().trimmed();
-            if (!ids.isEmpty()) {
-                return ids.split(' ').first().toLongLong();
-            }
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) {
+            return entry.toLongLong();
         }
     }
     return 0;
@@ -59,8 +61,8 @@ TEST_P(TrelhostSignal, EndsTrelhostAtOnceAndRemovesTheServiceFolder) {
     ASSERT_TRUE(process->waitForStarted());
     ASSERT_TRUE(WaitUntil(&ServiceListens))
         << ServiceFolders().join(QLatin1Char(' ')).toStdString();
-    const qint64 service = ChildOf(process->processId());
-    ASSERT_GT(service, 0);
+    qint64 service = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (service = ChildOf(process->processId())) > 0; }));
     const auto pid = static_cast<pid_t>(process->processId());
     if (ending.afterCtrlC) {
         // A frozen service holds the orderly end up for the launcher's grace period.
