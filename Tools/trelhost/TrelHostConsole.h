@@ -21,6 +21,10 @@ void CatchInterrupt();
 // True once an interrupt came after CatchInterrupt.
 bool InterruptRequested();
 
+// Standard input from here on gives its bytes as they are (Windows reads it as text otherwise,
+// turning CR LF into LF and stopping at Ctrl-Z).
+void ReadStandardInputAsBytes();
+
 // The folder that a signal which ends trelhost at once removes first; empty for none.
 void RemoveOnSignal(const QString& folder);
 

@@ -96,6 +96,8 @@ bool InterruptRequested() {
     return g_Interrupted.load();
 }
 
+void ReadStandardInputAsBytes() {}
+
 void RemoveOnSignal(const QString& folder) {
     if (!g_Folder) {
         return;

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <atomic>
+#include <fcntl.h>
 #include <io.h>
 #include <mutex>
 #include <stdio.h>
@@ -59,6 +60,10 @@ void CatchInterrupt() {
 
 bool InterruptRequested() {
     return g_Interrupted.load();
+}
+
+void ReadStandardInputAsBytes() {
+    _setmode(_fileno(stdin), _O_BINARY);
 }
 
 void RemoveOnSignal(const QString& folder) {

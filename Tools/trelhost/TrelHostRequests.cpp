@@ -5,10 +5,15 @@
 #include "Interfaces/ISearchClientGetPropertyFuture.h"
 #include "Interfaces/ISearchClientSendXMLFuture.h"
 #include "StandIns/Host/CQelHostString.h"
+#include "Tools/trelhost/TrelHostConsole.h"
 #include "Tools/trelhost/TrelHostFailure.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cstdint>
 
@@ -187,19 +192,15 @@ TrelHostReport TrelHostRequests::SetProperty(const QString& name, const QString&
 // The size is checked before anything is read: a document beyond the frame limit could not be
 // sent, and reading it whole would not fit in memory either.
 // "-" is standard input, read in pieces up to the frame limit: its size is not known before.
+// Read through the C library, which takes the end of a pipe as the end of the input on every
+// system (Windows reports a pipe whose writer is gone as an error to lower layers).
 QByteArray TrelHostRequests::ReadStandardInput() {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) {
-        throw TrelHostFailure{
-            kExitRequestFailed, 0,
-            QStringLiteral("cannot read %1: %2").arg(kStandardInputName, input.errorString()),
-            QString()};
-    }
+    ReadStandardInputAsBytes();
     QByteArray document;
     char piece[kInputPieceBytes];
-    qint64 got = 0;
-    while ((got = input.read(piece, sizeof piece)) > 0) {
-        if (document.size() + got > kFrameLimitBytes) {
+    size_t got = 0;
+    while ((got = std::fread(piece, 1, sizeof piece, stdin)) > 0) {
+        if (document.size() + static_cast<qint64>(got) > kFrameLimitBytes) {
             throw TrelHostFailure{
                 kExitRequestFailed, kQelInvalidArgument,
                 QStringLiteral("SendXML refuses the document of %1").arg(kStandardInputName),
@@ -208,10 +209,10 @@ QByteArray TrelHostRequests::ReadStandardInput() {
         }
         document.append(piece, static_cast<int>(got));
     }
-    if (got < 0) {
+    if (std::ferror(stdin)) {
         throw TrelHostFailure{
             kExitRequestFailed, 0,
-            QStringLiteral("cannot read %1: %2").arg(kStandardInputName, input.errorString()),
+            QStringLiteral("cannot read %1: %2").arg(kStandardInputName, qt_error_string(errno)),
             QString()};
     }
     return document;

@@ -432,8 +432,9 @@ TEST_P(TrelhostCommandLine, KeepsItsWord) {
 
     EXPECT_EQ(o.exitCode, c.exitCode) << Show(o);
     EXPECT_TRUE(o.out.contains(QString::fromUtf8(c.out))) << Show(o);
-    EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.err).arg(QDir::toNativeSeparators(folder))))
-        << Show(o);
+    QString err = QString::fromUtf8(c.err);
+    err.replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder));
+    EXPECT_TRUE(o.err.contains(err)) << Show(o);
     if (c.exitCode == 2) {
         EXPECT_TRUE(o.err.trimmed().endsWith(kTryHelp)) << Show(o);
     }
