@@ -1,6 +1,7 @@
 #include "StandIns/Platform/TrelProcessLauncher.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QtDebug>
 
@@ -11,6 +12,9 @@
 #endif
 
 namespace {
+
+// "trel.search.launcher": the service launcher's lines (a start that failed, an end not seen).
+Q_LOGGING_CATEGORY(lcTrelLauncher, "trel.search.launcher")
 
 // How long a program that never prints "ready" must run before it counts as launched.
 constexpr int kReadyFallbackMs = 2000;
@@ -123,8 +127,8 @@ void TrelProcessLauncher::Launch() {
     m_Process->waitForStarted(kStartWaitMs);
     if (m_Process->state() == QProcess::NotRunning &&
         m_Process->error() == QProcess::FailedToStart) {
-        qWarning().noquote() << "Could not start" << QFileInfo(m_Program).fileName() << "-"
-                             << m_Process->errorString();
+        qCWarning(lcTrelLauncher).noquote() << "Could not start" << QFileInfo(m_Program).fileName()
+                                            << "-" << m_Process->errorString();
     } else if (!HasChild()) {
         ForgetFailedStart();
     } else if (!m_Secrets.IsEmpty()) {
@@ -142,8 +146,8 @@ bool TrelProcessLauncher::HasChild() const {
 }
 
 void TrelProcessLauncher::ForgetFailedStart() {
-    qWarning().noquote() << "Could not start" << QFileInfo(m_Program).fileName()
-                         << "- no child process was created";
+    qCWarning(lcTrelLauncher).noquote()
+        << "Could not start" << QFileInfo(m_Program).fileName() << "- no child process was created";
     m_ReadyTimer.stop();
     m_Process->disconnect(this);
     m_Process->MarkNotRunning();
@@ -221,7 +225,8 @@ void TrelProcessLauncher::EndProcess() {
     }
     // Killed, yet its end was not seen: QProcess's own destructor would kill it again and block
     // the stop for another 30 s. The end is left to the system; the stop goes on.
-    qWarning().noquote() << QFileInfo(m_Program).fileName() << "did not end within" << kKillWaitMs
-                         << "ms of being killed; it is no longer waited for";
+    qCWarning(lcTrelLauncher).noquote()
+        << QFileInfo(m_Program).fileName() << "did not end within" << kKillWaitMs
+        << "ms of being killed; it is no longer waited for";
     m_Process->MarkNotRunning();
 }
