@@ -4,6 +4,7 @@
 #include "Qel/QelEntryPoints.h"
 #include "Implementation/Orm/TrelSearch/Client/CSearchClientFactory.h"
 #include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
+#include "Implementation/Orm/TrelSearch/Client/LogCategories.h"
 #include "Platform/IQelComponentDescription.h"
 #include "Platform/IQelComponentRegistrar.h"
 #include "Platform/IQelObjectCreator.h"
@@ -207,8 +208,8 @@ QEL_EXPORT QelResult QelCanUnloadNow(IQelUnknown* host) {
     }
     // Names the leaking classes, so a host that forgot a Release finds it at once.
     char report[kLiveReportSize];
-    qDebug("Cannot unload: %u components alive (%s)", alive,
-           QelLiveObjects::Report(report, sizeof report));
+    qCDebug(TrelImpl::lcTrelModule, "Cannot unload: %u components alive (%s)", alive,
+            QelLiveObjects::Report(report, sizeof report));
     return kQelFailed;
 }
 

@@ -2,11 +2,12 @@
 # the pkg-config file, and the archives `cpack` makes of an install.
 #
 #   bin/trelhost                                   the command-line host
-#   lib/libTrelPlatform.so  lib/libQelHost.so      the platform library and the host framework
+#   lib/libTrelPlatform.so.1  lib/libQelHost.so.1  the platform library and the host framework
 #   lib/ZentBinIndexer ...                         the services, beside libTrelPlatform
 #   lib/TrelSearchClient/plugins/libTrelSearchClient.so   the plug-in module
 #   include/TrelSearchClient/{Interfaces,Qel,Platform,StandIns/Host}/   the headers a host uses
-#   lib/cmake/TrelSearchClient/  lib/pkgconfig/TrelSearchClient.pc
+#   lib/cmake/TrelSearchClient/  lib/pkgconfig/TrelSearchClient.pc  lib/pkgconfig/TrelPlatform.pc
+#   .debug/<binary>.debug beside each binary          the debug information, the binaries stripped
 #
 # On Windows the DLLs and the services are in bin/ and the module in bin/plugins/.
 include(CMakePackageConfigHelpers)
@@ -46,6 +47,24 @@ install(TARGETS ZentBinIndexer ZentPhoneticIndexer ZentSearch
 install(TARGETS trelhost
     EXPORT TrelSearchClientTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installed binaries are stripped; their debug information lies apart beside them, in .debug/.
+if(CMAKE_OBJCOPY)
+    foreach(installed
+            "TrelPlatform|${TREL_INSTALL_PLATFORMDIR}" "QelHost|${TREL_INSTALL_PLATFORMDIR}"
+            "TrelSearchClient|${TREL_INSTALL_PLUGINDIR}" "trelhost|${CMAKE_INSTALL_BINDIR}"
+            "ZentBinIndexer|${TREL_INSTALL_PLATFORMDIR}"
+            "ZentPhoneticIndexer|${TREL_INSTALL_PLATFORMDIR}"
+            "ZentSearch|${TREL_INSTALL_PLATFORMDIR}")
+        string(REPLACE "|" ";" installed "${installed}")
+        list(GET installed 0 target)
+        list(GET installed 1 folder)
+        install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/TrelSplitDebug.cmake\")
+trel_split_debug(\"${CMAKE_OBJCOPY}\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${folder}/$<TARGET_FILE_NAME:${target}>\")")
+    endforeach()
+else()
+    message(STATUS "No objcopy: installed binaries keep their debug information")
+endif()
 if(WIN32)
     # A DLL is found beside the program, so Qt's and the compiler's runtime come along.
     install(FILES ${TREL_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -132,6 +151,10 @@ configure_file(cmake/TrelSearchClient.pc.in ${PROJECT_BINARY_DIR}/TrelSearchClie
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/TrelSearchClient.pc
     INPUT ${PROJECT_BINARY_DIR}/TrelSearchClient.pc.in)
 install(FILES ${PROJECT_BINARY_DIR}/TrelSearchClient.pc DESTINATION ${TREL_INSTALL_PKGCONFIGDIR})
+# The platform library (search support, feature toggles, text) on its own, for a host that
+# calls it directly.
+configure_file(cmake/TrelPlatform.pc.in ${PROJECT_BINARY_DIR}/TrelPlatform.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/TrelPlatform.pc DESTINATION ${TREL_INSTALL_PKGCONFIGDIR})
 
 # cpack: the install as one archive, a .tar.gz on Linux and a .zip on Windows.
 set(CPACK_PACKAGE_NAME TrelSearchClient)

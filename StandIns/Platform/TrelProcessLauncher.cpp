@@ -1,6 +1,7 @@
 #include "StandIns/Platform/TrelProcessLauncher.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QtDebug>
 
@@ -11,6 +12,9 @@
 #endif
 
 namespace {
+
+// "trel.search.launcher": the service launcher's lines (a start that failed, an end not seen).
+Q_LOGGING_CATEGORY(lcTrelLauncher, "trel.search.launcher")
 
 // How long a program that never prints "ready" must run before it counts as launched.
 constexpr int kReadyFallbackMs = 2000;
@@ -63,19 +67,8 @@ QString ThisLibraryPath() {
 
 } // namespace
 
-// Qt 5.15 on Linux starts a plain QProcess through clone() with a process file descriptor; when
-// that fails (the user's process limit reached) it reports the process as running with the id
-// -1. For a class derived from QProcess it forks in the classic way, whose failure it reports as
-// a failed start. Deriving also gives access to the process state, so a start that left no child
-// can be marked as not running: QProcess's own destructor would otherwise kill "the process".
-class TrelProcessLauncher::ChildProcess : public QProcess {
-public:
-    explicit ChildProcess(QObject* parent) : QProcess(parent) {}
-
-    void MarkNotRunning() { setProcessState(QProcess::NotRunning); }
-};
-
-TrelProcessLauncher::TrelProcessLauncher() : m_Process(new ChildProcess(this)), m_ReadyTimer(this) {
+TrelProcessLauncher::TrelProcessLauncher()
+    : m_Process(new ServiceChildProcess(this)), m_ReadyTimer(this) {
     m_ReadyTimer.setSingleShot(true);
     ConnectProcess();
     connect(&m_ReadyTimer, &QTimer::timeout, this, &TrelProcessLauncher::AnnounceLaunched);
@@ -134,8 +127,8 @@ void TrelProcessLauncher::Launch() {
     m_Process->waitForStarted(kStartWaitMs);
     if (m_Process->state() == QProcess::NotRunning &&
         m_Process->error() == QProcess::FailedToStart) {
-        qWarning().noquote() << "Could not start" << QFileInfo(m_Program).fileName() << "-"
-                             << m_Process->errorString();
+        qCWarning(lcTrelLauncher).noquote() << "Could not start" << QFileInfo(m_Program).fileName()
+                                            << "-" << m_Process->errorString();
     } else if (!HasChild()) {
         ForgetFailedStart();
     } else if (!m_Secrets.IsEmpty()) {
@@ -153,15 +146,15 @@ bool TrelProcessLauncher::HasChild() const {
 }
 
 void TrelProcessLauncher::ForgetFailedStart() {
-    qWarning().noquote() << "Could not start" << QFileInfo(m_Program).fileName()
-                         << "- no child process was created";
+    qCWarning(lcTrelLauncher).noquote()
+        << "Could not start" << QFileInfo(m_Program).fileName() << "- no child process was created";
     m_ReadyTimer.stop();
     m_Process->disconnect(this);
     m_Process->MarkNotRunning();
     // A fresh object for the next start: the old one's channels belong to no child, and
     // deleting it now signals nothing, as it no longer counts as running.
     delete m_Process;
-    m_Process = new ChildProcess(this);
+    m_Process = new ServiceChildProcess(this);
     ConnectProcess();
 }
 
@@ -232,7 +225,8 @@ void TrelProcessLauncher::EndProcess() {
     }
     // Killed, yet its end was not seen: QProcess's own destructor would kill it again and block
     // the stop for another 30 s. The end is left to the system; the stop goes on.
-    qWarning().noquote() << QFileInfo(m_Program).fileName() << "did not end within" << kKillWaitMs
-                         << "ms of being killed; it is no longer waited for";
+    qCWarning(lcTrelLauncher).noquote()
+        << QFileInfo(m_Program).fileName() << "did not end within" << kKillWaitMs
+        << "ms of being killed; it is no longer waited for";
     m_Process->MarkNotRunning();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/TrelAppLauncher.h"
+#include "StandIns/Platform/ServiceChildProcess.h"
 #include "StandIns/Platform/ServiceSecrets.h"
 
 #include <QByteArray>
@@ -45,13 +46,11 @@ private:
     bool HasChild() const;
     void ForgetFailedStart();
 
-    class ChildProcess;
-
     QString m_Program; // absolute path; empty until Init succeeds
     QStringList m_Arguments;
-    ServiceSecrets m_Secrets; // written to the service's standard input at every start
-    ChildProcess* m_Process;  // a child QObject of this launcher
-    QTimer m_ReadyTimer;      // for a program that never says "ready"
+    ServiceSecrets m_Secrets;       // written to the service's standard input at every start
+    ServiceChildProcess* m_Process; // a child QObject of this launcher
+    QTimer m_ReadyTimer;            // for a program that never says "ready"
     QByteArray m_OutputLine;
     bool m_Announced = false;
     bool m_Stopped = false;

@@ -1,9 +1,14 @@
 #include "Tools/trelhost/TrelHostConsole.h"
 
+#include <QDir>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TrelHost {
@@ -14,11 +19,45 @@ namespace {
 std::atomic<bool> g_Interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set by a handler");
 
-extern "C" void OnInterrupt(int) {
-    g_Interrupted.store(true);
-    // The next Ctrl-C gets the default action: a host that hangs while shutting down can
+// A signal that ends trelhost at once goes through this pipe to a thread of its own, which
+// removes the run's service folder (no handler may do that) and then lets the signal take
+// its default course, so that whoever sent it sees trelhost end by it as before.
+int g_EndPipe[2] = {-1, -1};
+
+std::mutex g_FolderMutex;
+QString* g_Folder = nullptr; // guarded by g_FolderMutex; never freed, the thread may outlive main
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void EndBySignal(int signalNumber) {
+    std::signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+extern "C" void OnSignal(int signalNumber) {
+    // The first Ctrl-C only asks for an orderly end, which the waits see; any later one, and a
+    // termination or hang-up, ends trelhost now: a host that hangs while shutting down can
     // still be stopped.
-    std::signal(SIGINT, SIG_DFL);
+    if (signalNumber == SIGINT && !g_Interrupted.exchange(true)) {
+        return;
+    }
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    if (::write(g_EndPipe[1], &byte, 1) != 1) {
+        EndBySignal(signalNumber);
+    }
+}
+
+void RemoveFolderAndEnd() {
+    unsigned char byte = 0;
+    while (::read(g_EndPipe[0], &byte, 1) != 1) {
+    }
+    {
+        const std::lock_guard<std::mutex> lock(g_FolderMutex);
+        if (!g_Folder->isEmpty()) {
+            QDir(*g_Folder).removeRecursively();
+        }
+    }
+    EndBySignal(byte);
 }
 
 } // namespace
@@ -36,16 +75,35 @@ int StandardErrorColumns() {
 }
 
 void CatchInterrupt() {
+    g_Folder = new QString();
+    if (::pipe(g_EndPipe) != 0) {
+        return; // the signals keep their default action
+    }
+    ::fcntl(g_EndPipe[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(g_EndPipe[1], F_SETFD, FD_CLOEXEC);
+    std::thread(&RemoveFolderAndEnd).detach();
     struct sigaction action {};
-    action.sa_handler = &OnInterrupt;
+    action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted waits carry on: the flag is read between the slices of every wait.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signalNumber : kEndingSignals) {
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 bool InterruptRequested() {
     return g_Interrupted.load();
+}
+
+void ReadStandardInputAsBytes() {}
+
+void RemoveOnSignal(const QString& folder) {
+    if (!g_Folder) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(g_FolderMutex);
+    *g_Folder = folder;
 }
 
 } // namespace TrelHost

@@ -14,6 +14,11 @@ constexpr int kExitModule = 3;        // the module could not be loaded, or cann
 constexpr int kExitTimedOut = 4;      // a request did not complete within --wait
 constexpr int kExitInterrupted = 130; // Ctrl-C, as shells report a process that SIGINT ended
 
+// Every usage error (exit code 2) ends with the same pointer to the help.
+inline QString WithHelpPointer(const QString& message) {
+    return message + QStringLiteral(" (try 'trelhost --help')");
+}
+
 // Why a command ends early: thrown by the steps of a session, caught once where the session
 // reports it and still shuts the client down.
 struct TrelHostFailure {

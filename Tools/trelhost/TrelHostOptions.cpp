@@ -25,7 +25,8 @@ const char* const kUsage =
     "  set NAME VALUE                set a service property\n"
     "  action NAME                   send an action with no payload\n"
     "  xml FILE                      send a request document as it stands ({id} in it is\n"
-    "                                replaced by a fresh request id); prints every reply\n"
+    "                                replaced by a fresh request id); prints every reply;\n"
+    "                                FILE - reads it from standard input\n"
     "\n"
     "Options:\n"
     "  --kind bin|phonetic|search    the indexer service (or a kind number; default bin)\n"
@@ -45,8 +46,8 @@ const char* const kUsage =
     "                                redacted) on standard error\n"
     "  --version                     print trelhost's version\n"
     "\n"
-    "Exit codes: 0 done, 1 a request failed, 2 usage, 3 the module could not be loaded or\n"
-    "cannot unload, 4 a request timed out, 130 interrupted.\n";
+    "Exit codes: 0 done, 1 a request failed or the output could not be written, 2 usage, 3 the\n"
+    "module could not be loaded or cannot unload, 4 a request timed out, 130 interrupted.\n";
 
 // Longer waits would not fit the futures' 32-bit millisecond time-outs.
 constexpr double kMaxWaitSeconds = 2147483.0;
@@ -188,6 +189,10 @@ bool ReadValues(Parser& p, TrelHostOptions* options, QString* error) {
                      .arg(p.parser.value(p.wait));
         return false;
     }
+    if (p.parser.isSet(p.project) && p.parser.value(p.project).isEmpty()) {
+        *error = QStringLiteral("--project needs a folder, not an empty name");
+        return false;
+    }
     options->hostBins = p.parser.values(p.bin);
     if (!options->hostBins.isEmpty() && !p.parser.isSet(p.host)) {
         *error = QStringLiteral("--bin needs --host");
@@ -226,6 +231,22 @@ bool ReadCommand(const QStringList& words, TrelHostOptions* options, QString* er
     return true;
 }
 
+// An option of one command given to another would be ignored without a word: refused instead.
+bool CheckCommandOptions(const Parser& p, const QString& command, QString* error) {
+    const struct {
+        const QCommandLineOption& option;
+        const char* command;
+    } owned[] = {{p.scripts, "search"}, {p.noBins, "search"}, {p.update, "stats"}};
+    for (const auto& own : owned) {
+        if (p.parser.isSet(own.option) && command != QLatin1String(own.command)) {
+            *error = QStringLiteral("--%1 belongs to the %2 command, not to %3")
+                         .arg(own.option.names().constFirst(), QLatin1String(own.command), command);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TrelHostOptions::Parsed TrelHostOptions::Parse(const QStringList& arguments,
@@ -255,7 +276,8 @@ TrelHostOptions::Parsed TrelHostOptions::Parse(const QStringList& arguments,
         return parsed;
     }
     QString error;
-    if (!ReadValues(p, options, &error) || !ReadCommand(words, options, &error)) {
+    if (!ReadValues(p, options, &error) || !ReadCommand(words, options, &error) ||
+        !CheckCommandOptions(p, words.first(), &error)) {
         return usageError(error);
     }
     if (!options->searchBins && !options->searchScripts) {

@@ -5,10 +5,15 @@
 #include "Interfaces/ISearchClientGetPropertyFuture.h"
 #include "Interfaces/ISearchClientSendXMLFuture.h"
 #include "StandIns/Host/CQelHostString.h"
+#include "Tools/trelhost/TrelHostConsole.h"
 #include "Tools/trelhost/TrelHostFailure.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cstdint>
 
@@ -72,6 +77,10 @@ void CheckRead(QelResult result, const char* what) {
 
 // A frame's length field is a signed 32-bit number: SendXML takes no longer document.
 constexpr qint64 kFrameLimitBytes = INT32_MAX;
+// `xml -` reads the document from standard input.
+constexpr const char* kStandardInputPath = "-";
+const QString kStandardInputName = QStringLiteral("standard input");
+constexpr int kInputPieceBytes = 65536;
 const QString kRequestRoot = QStringLiteral("ZentSearchMessage");
 
 QString HostStringText(const QelRef<IQelHostString>& string) {
@@ -182,7 +191,37 @@ TrelHostReport TrelHostRequests::SetProperty(const QString& name, const QString&
 
 // The size is checked before anything is read: a document beyond the frame limit could not be
 // sent, and reading it whole would not fit in memory either.
+// "-" is standard input, read in pieces up to the frame limit: its size is not known before.
+// Read through the C library, which takes the end of a pipe as the end of the input on every
+// system (Windows reports a pipe whose writer is gone as an error to lower layers).
+QByteArray TrelHostRequests::ReadStandardInput() {
+    ReadStandardInputAsBytes();
+    QByteArray document;
+    char piece[kInputPieceBytes];
+    size_t got = 0;
+    while ((got = std::fread(piece, 1, sizeof piece, stdin)) > 0) {
+        if (document.size() + static_cast<qint64>(got) > kFrameLimitBytes) {
+            throw TrelHostFailure{
+                kExitRequestFailed, kQelInvalidArgument,
+                QStringLiteral("SendXML refuses the document of %1").arg(kStandardInputName),
+                QStringLiteral("it is more than the frame limit of %1 bytes")
+                    .arg(kFrameLimitBytes)};
+        }
+        document.append(piece, static_cast<int>(got));
+    }
+    if (std::ferror(stdin)) {
+        throw TrelHostFailure{
+            kExitRequestFailed, 0,
+            QStringLiteral("cannot read %1: %2").arg(kStandardInputName, qt_error_string(errno)),
+            QString()};
+    }
+    return document;
+}
+
 QByteArray TrelHostRequests::ReadRequestDocument(const QString& path) {
+    if (path == QLatin1String(kStandardInputPath)) {
+        return ReadStandardInput();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw TrelHostFailure{kExitRequestFailed, 0,
@@ -239,8 +278,9 @@ TrelHostReport TrelHostRequests::Action(const QString& name) {
     return Done(QStringLiteral("action"), {{QStringLiteral("action"), name}});
 }
 
-TrelHostReport TrelHostRequests::Xml(const QString& path) {
-    QByteArray document = ReadRequestDocument(path);
+TrelHostReport TrelHostRequests::Xml(const QString& file) {
+    QByteArray document = ReadRequestDocument(file);
+    const QString path = file == QLatin1String(kStandardInputPath) ? kStandardInputName : file;
     // The host numbers the documents it writes itself from the plug-in's own counter.
     document.replace(kRequestIdPlaceholder, QByteArray::number(m_Client->GetNextRequestId()));
 

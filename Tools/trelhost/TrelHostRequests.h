@@ -21,13 +21,15 @@ public:
     TrelHostReport GetProperty(const QString& name);
     TrelHostReport SetProperty(const QString& name, const QString& value);
     TrelHostReport Action(const QString& name);
-    TrelHostReport Xml(const QString& path);
+    // `file` "-" is standard input.
+    TrelHostReport Xml(const QString& file);
 
     // Throws when an operation refused to make its request.
     static void CheckMade(QelResult result, const char* operation);
 
 private:
     static QByteArray ReadRequestDocument(const QString& path);
+    static QByteArray ReadStandardInput();
     static QString WhySendXmlRefuses(const QByteArray& document);
     // Returns once the request `operation` made has completed; throws when it was refused, or
     // as TrelHostWaiter::Wait does.

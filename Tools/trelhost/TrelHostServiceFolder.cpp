@@ -1,5 +1,7 @@
 #include "Tools/trelhost/TrelHostServiceFolder.h"
 
+#include "Tools/trelhost/TrelHostConsole.h"
+
 #include <QDir>
 
 namespace TrelHost {
@@ -22,7 +24,9 @@ TrelHostServiceFolder::~TrelHostServiceFolder() {
     } else {
         qunsetenv(kTmpDir);
     }
-    // m_Folder removes itself and everything in it.
+    // Removed with everything in it before a signal stops looking after it.
+    m_Folder.remove();
+    RemoveOnSignal(QString());
 }
 
 bool TrelHostServiceFolder::Enter(QString* problem) {
@@ -35,6 +39,7 @@ bool TrelHostServiceFolder::Enter(QString* problem) {
     m_OldTmpDir = qgetenv(kTmpDir);
     // Set while trelhost is still single-threaded, before the module is loaded.
     qputenv(kTmpDir, QFile::encodeName(m_Folder.path()));
+    RemoveOnSignal(m_Folder.path());
     m_Entered = true;
     return true;
 }

@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kModuleBaseName = "TrelSearchClient";
 constexpr const char* kDatabaseFolder = ".db";
 constexpr const char* kFailedToStartKey = "Failed to start server";
+// The error text of a request whose connection to the service went away under it.
+constexpr const char* kConnectionLostText = "The connection to the indexer service was lost";
 
 // The service program of each indexer kind, as the launcher runs it.
 QString ServiceProgram(int32_t kind) {
@@ -29,15 +31,22 @@ QString ServiceProgram(int32_t kind) {
 }
 
 // The module beside trelhost, as in the build folder; otherwise the one in the plug-in folder
-// of the install trelhost belongs to. A module found in neither is reported under the first.
+// of the install trelhost belongs to. A module found in neither is refused with both folders.
 QString ModulePath() {
     const QDir programFolder(QCoreApplication::applicationDirPath());
     const QDir pluginFolder(programFolder.filePath(QString::fromUtf8(TREL_PLUGINDIR_FROM_BINDIR)));
     const QString fileName = QString::fromUtf8(TREL_MODULE_FILE_NAME);
-    if (!programFolder.exists(fileName) && pluginFolder.exists(fileName)) {
+    if (programFolder.exists(fileName)) {
+        return programFolder.filePath(QString::fromLatin1(kModuleBaseName));
+    }
+    if (pluginFolder.exists(fileName)) {
         return pluginFolder.filePath(fileName);
     }
-    return programFolder.filePath(QString::fromLatin1(kModuleBaseName));
+    throw TrelHostFailure{
+        kExitModule, 0, QStringLiteral("cannot load the plug-in module"),
+        QStringLiteral("%1 was looked for in %2 and in %3")
+            .arg(fileName, QDir::toNativeSeparators(programFolder.absolutePath()),
+                 QDir::toNativeSeparators(QDir::cleanPath(pluginFolder.absolutePath())))};
 }
 
 const char16_t* Utf16(const QString& text) {
@@ -99,7 +108,7 @@ void TrelHostSession::CheckProjectFolder() const {
         problem = QStringLiteral("the project folder %1 cannot be read").arg(path);
     }
     if (!problem.isEmpty()) {
-        throw TrelHostFailure{kExitUsage, 0, problem, QString()};
+        throw TrelHostFailure{kExitUsage, 0, WithHelpPointer(problem), QString()};
     }
 }
 
@@ -111,7 +120,34 @@ void TrelHostSession::LoadModule() {
     }
 }
 
+// A shared service goes away when the run that started it ends, also while this run's request
+// is under way there. With --shared a search or the statistics, which are safe to repeat, is
+// then made once more on a client started afresh, which connects to a service that runs (or
+// starts one) at once, rather than after the relaunch delay the old client would wait out.
 TrelHostReport TrelHostSession::RunClientCommand() {
+    try {
+        return StartAndRequest();
+    } catch (const TrelHostFailure& failure) {
+        if (!IsRepeatable(failure)) {
+            throw;
+        }
+        TrelHostOutput::PrintWarning(
+            QStringLiteral("%1 (%2); the request is made once more on a new client")
+                .arg(failure.message, failure.detail));
+    }
+    StopClient();
+    m_Client.reset();
+    return StartAndRequest();
+}
+
+bool TrelHostSession::IsRepeatable(const TrelHostFailure& failure) const {
+    const bool readsOnly =
+        m_Options.command == Command::Search || m_Options.command == Command::Stats;
+    return m_Options.shared && readsOnly && failure.exitCode == kExitRequestFailed &&
+           failure.detail == QLatin1String(kConnectionLostText);
+}
+
+TrelHostReport TrelHostSession::StartAndRequest() {
     CreateClient();
     ConfigureClient();
     StartClient();

@@ -4,6 +4,7 @@
 #include "Interfaces/ISearchClientFactory.h"
 #include "Qel/QelRef.h"
 #include "StandIns/Host/QelPluginLoader.h"
+#include "Tools/trelhost/TrelHostFailure.h"
 #include "Tools/trelhost/TrelHostOptions.h"
 #include "Tools/trelhost/TrelHostOutput.h"
 #include "Tools/trelhost/TrelHostServiceFolder.h"
@@ -28,6 +29,8 @@ private:
     void CheckProjectFolder() const;
     void LoadModule();
     TrelHostReport RunClientCommand();
+    TrelHostReport StartAndRequest();
+    bool IsRepeatable(const TrelHostFailure& failure) const;
     void ChooseServices();
     void CreateClient();
     void ConfigureClient();

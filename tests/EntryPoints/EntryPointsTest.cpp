@@ -48,22 +48,28 @@ class DebugLines {
 public:
     DebugLines() {
         s_Lines = &m_Lines;
+        s_Categories = &m_Categories;
         m_Previous = qInstallMessageHandler(&DebugLines::Handle);
     }
     ~DebugLines() {
         qInstallMessageHandler(m_Previous);
         s_Lines = nullptr;
+        s_Categories = nullptr;
     }
     const QStringList& Lines() const { return m_Lines; }
+    const QStringList& Categories() const { return m_Categories; }
 
 private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& text) {
+    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
         if (s_Lines) {
             s_Lines->append(text);
+            s_Categories->append(QString::fromUtf8(context.category ? context.category : ""));
         }
     }
     static inline QStringList* s_Lines = nullptr;
+    static inline QStringList* s_Categories = nullptr;
     QStringList m_Lines;
+    QStringList m_Categories;
     QtMessageHandler m_Previous;
 };
 
@@ -423,6 +429,7 @@ TEST_F(EntryPointsTest, CanUnloadOnlyAfterTheHostReleasedBothRegistrations) {
         DebugLines debug;
         EXPECT_EQ(QelCanUnloadNow(&host), kQelFailed);
         ASSERT_EQ(debug.Lines().size(), 1);
+        EXPECT_EQ(debug.Categories().value(0), QStringLiteral("trel.search.module"));
         // The report names what is alive, so a leaking host sees what it forgot.
         EXPECT_TRUE(debug.Lines()[0].contains(QStringLiteral("CQelClassFactory=1")))
             << debug.Lines()[0].toStdString();

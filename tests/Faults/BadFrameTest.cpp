@@ -122,6 +122,8 @@ TEST_P(BadFrameTest, EndsTheRequestAsDesignedAndTheClientGoesOn) {
     if (c.logged) {
         EXPECT_TRUE(log.Contains(QString::fromLatin1(c.logged)))
             << log.Lines().join('\n').toStdString();
+        EXPECT_EQ(log.CategoryOf(QString::fromLatin1(c.logged)),
+                  QStringLiteral("trel.search.reply"));
     }
 }
 

@@ -72,6 +72,7 @@ TEST_F(Relaunch, AServiceThatEndsAtEveryStartFailsTheWaitingAfterItsBackOffUntil
     // Each start after the first waited for the back-off.
     EXPECT_GE(sinceStart.elapsed(), (kFailedStartsAllowed - 1) * kBackOffMs);
     EXPECT_GE(FailedStartLines(log), kFailedStartsAllowed);
+    EXPECT_EQ(log.CategoryOf(kFailedStartLine), QStringLiteral("trel.search.service"));
     EXPECT_EQ(Outcome(queued.get()), kQelFailed);
     EXPECT_EQ(ErrorText(queued.get()), kStartsFailed);
     QelRef<Trel::ISearchFuture> later = GetStats(c);

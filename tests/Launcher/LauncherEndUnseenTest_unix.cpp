@@ -68,6 +68,8 @@ TEST_F(LauncherFixture, EndingAServiceWhoseEndIsNeverSeenComesBackInBoundedTime)
     EXPECT_LT(ending.elapsed(), TrelTest::kLauncherDeadlineMs);
     EXPECT_TRUE(log.Contains(QStringLiteral(
         "ZentBinIndexer did not end within 5000 ms of being killed; it is no longer waited for")));
+    EXPECT_EQ(log.CategoryOf(QStringLiteral("did not end within")),
+              QStringLiteral("trel.search.launcher"));
     // It was killed all the same: no more than its exit status is left for the system to take.
     QFile state(QStringLiteral("/proc/%1/stat").arg(pid));
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));

@@ -135,6 +135,7 @@ TEST_F(Security, TheClientTalksOnlyToAServerOfItsOwnUser) {
         const Impostor::Report report = impostor.Stop();
         EXPECT_EQ(report.received, 0) << "the client wrote to another user's server";
         EXPECT_EQ(log.Lines().filter(warning).size(), 1) << "the impostor is named once";
+        EXPECT_EQ(log.CategoryOf(warning), QStringLiteral("trel.search.connection"));
         Stop(c);
         EXPECT_EQ(Outcome(request.get()), kQelFailed);
     }

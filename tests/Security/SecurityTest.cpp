@@ -110,6 +110,11 @@ TEST_F(Security, ThePasswordAndKeyNeverReachALogLine) {
     }
     EXPECT_TRUE(log.Contains(QStringLiteral("Message IDs do not match!")));
     EXPECT_TRUE(log.Contains(QStringLiteral("Broken reply stream")));
+    // Under the plug-in's own category, which a host can route or silence by name.
+    EXPECT_EQ(log.CategoryOf(QStringLiteral("Message IDs do not match!")),
+              QStringLiteral("trel.search.reply"));
+    EXPECT_EQ(log.CategoryOf(QStringLiteral("Broken reply stream")),
+              QStringLiteral("trel.search.reply"));
     const QString lines = log.Lines().join(QLatin1Char('\n'));
     const QByteArray errors = stderrText.Text();
     for (const char* secret : {kPassword, kKey}) {

@@ -16,6 +16,8 @@ public:
 
     QStringList Lines() const;
     bool Contains(const QString& text) const;
+    // The logging category of the first line that contains `text`; empty when none does.
+    QString CategoryOf(const QString& text) const;
 
 private:
     static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);

@@ -385,3 +385,195 @@ TEST_F(TrelhostCases, VerboseTracesTheFramesWithoutTheSecrets) {
 }
 
 } // namespace
+
+// --- the command line's smaller promises ----------------------------------------------------
+
+enum class Where { Built, WithoutModule };
+
+struct CliCase {
+    const char* name;
+    QStringList arguments;
+    QByteArray input; // written to standard input
+    bool outputFull;  // standard output is a file that takes no byte (Unix: /dev/full)
+    Where where;
+    int exitCode;
+    const char* out; // on standard output
+    const char* err; // on standard error; %1 is trelhost's folder
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// trelhost and its libraries without the module, in a folder of their own.
+QString FolderWithoutModule(const QTemporaryDir& folder) {
+    const QDir built(ServiceBinDir());
+    for (const QString& name :
+         built.entryList({QStringLiteral("trelhost"), QStringLiteral("trelhost.exe"),
+                          QStringLiteral("lib*.so*"), QStringLiteral("*.dll")},
+                         QDir::Files)) {
+        if (!name.contains(QStringLiteral("TrelSearchClient"))) {
+            EXPECT_TRUE(QFile::copy(built.filePath(name), QDir(folder.path()).filePath(name)));
+        }
+    }
+    QFile::setPermissions(QDir(folder.path()).filePath(QStringLiteral("trelhost")),
+                          QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    return QFileInfo(folder.path()).canonicalFilePath();
+}
+
+using TrelhostCommandLine = CaseTable<TrelhostCases, CliCase>;
+
+TEST_P(TrelhostCommandLine, KeepsItsWord) {
+    const CliCase& c = GetParam();
+    QTemporaryDir bare(QDir::temp().filePath(QStringLiteral("bare-XXXXXX")));
+    ASSERT_TRUE(bare.isValid());
+    const QString folder = c.where == Where::Built ? ServiceBinDir() : FolderWithoutModule(bare);
+    QProcess process;
+    if (c.outputFull) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    }
+    process.start(QDir(folder).filePath(QStringLiteral("trelhost")), c.arguments,
+                  QIODevice::ReadWrite | QIODevice::Text);
+    process.write(c.input);
+    process.closeWriteChannel();
+    const TrelhostOutcome o = FinishTrelhost(process);
+
+    EXPECT_EQ(o.exitCode, c.exitCode) << Show(o);
+    EXPECT_TRUE(o.out.contains(QString::fromUtf8(c.out))) << Show(o);
+    QString err = QString::fromUtf8(c.err);
+    err.replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder));
+    EXPECT_TRUE(o.err.contains(err)) << Show(o);
+    if (c.exitCode == 2) {
+        EXPECT_TRUE(o.err.trimmed().endsWith(kTryHelp)) << Show(o);
+    }
+}
+
+const QByteArray kStatsDocument =
+    QByteArrayLiteral("<ZentSearchMessage MessageID=\"{id}\" Action=\"GetStats\"/>");
+
+INSTANTIATE_TEST_SUITE_P(Table, TrelhostCommandLine,
+                         ::testing::Values(
+#if !defined(_WIN32)
+                             CliCase{
+                                 "AnUnwrittenOutputFailsTheRun",
+                                 Words({"--version"}),
+                                 {},
+                                 true,
+                                 Where::Built,
+                                 1,
+                                 "",
+                                 "trelhost: the output could not be written to standard output"},
+#endif
+                             CliCase{"XmlDashReadsStandardInput", Words({"xml", "-"}),
+                                     kStatsDocument, false, Where::Built, 0, "--- reply 1", ""},
+                             CliCase{"HelpUnderJson",
+                                     Words({"--json", "--help"}),
+                                     {},
+                                     false,
+                                     Where::Built,
+                                     0,
+                                     "\"command\": \"help\"",
+                                     ""},
+                             CliCase{"VersionUnderJson",
+                                     Words({"--json", "--version"}),
+                                     {},
+                                     false,
+                                     Where::Built,
+                                     0,
+                                     "\"version\": \"" TREL_VERSION "\"",
+                                     ""},
+                             CliCase{"EmptyProject",
+                                     Words({"--project", "", "stats"}),
+                                     {},
+                                     false,
+                                     Where::Built,
+                                     2,
+                                     "",
+                                     "--project needs a folder"},
+                             CliCase{"SearchOptionOnStats",
+                                     Words({"--scripts", "stats"}),
+                                     {},
+                                     false,
+                                     Where::Built,
+                                     2,
+                                     "",
+                                     "--scripts belongs to the search command, not to stats"},
+                             CliCase{"StatsOptionOnSearch",
+                                     Words({"search", "sun", "--update"}),
+                                     {},
+                                     false,
+                                     Where::Built,
+                                     2,
+                                     "",
+                                     "--update belongs to the stats command, not to search"},
+                             CliCase{"MissingProjectPointsToTheHelp",
+                                     Words({"--project", "no-such-folder", "stats"}),
+                                     {},
+                                     false,
+                                     Where::Built,
+                                     2,
+                                     "",
+                                     "no-such-folder does not exist"},
+                             CliCase{"MissingModuleNamesEachFolder",
+                                     Words({"info"}),
+                                     {},
+                                     false,
+                                     Where::WithoutModule,
+                                     3,
+                                     "",
+                                     "was looked for in %1 and in "}),
+                         CaseName());
+
+// --- a lost connection under --shared -------------------------------------------------------
+
+struct LostCase {
+    const char* name;
+    QStringList arguments;
+    const char* action; // the request whose first connection the service closes
+    bool shared;
+    int exitCode;
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using TrelhostLostConnection = CaseTable<TrelhostCases, LostCase>;
+
+// A service of the test's serves the shared name (the test's TMPDIR) and closes the connection
+// on the first request, as a shared service does that goes away with the run that started it;
+// it answers the next one. Only a search or the statistics under --shared are made again.
+TEST_P(TrelhostLostConnection, IsRepeatedOnceForAReadUnderSharedServicesOnly) {
+    const LostCase& c = GetParam();
+    QJsonObject closeOnce = Rule(QString::fromUtf8(c.action), {Step("close", true)});
+    closeOnce.insert(QStringLiteral("times"), 1);
+    const QString script = WriteServiceScript(Script({closeOnce}, QStringLiteral("index")));
+    ServiceProcess service(QStringLiteral("ZentBinIndexer"), QDir::tempPath());
+    ASSERT_TRUE(service.Start({QStringLiteral("-script"), script}));
+    QStringList arguments{QStringLiteral("--project"), m_Project};
+    if (c.shared) {
+        arguments.append(QStringLiteral("--shared"));
+    }
+    const TrelhostOutcome o = Trelhost(arguments + c.arguments);
+
+    EXPECT_EQ(o.exitCode, c.exitCode) << Show(o);
+    EXPECT_EQ(o.err.contains(QStringLiteral("The connection to the indexer service was lost")),
+              c.shared)
+        << Show(o);
+    EXPECT_EQ(o.err.contains(QStringLiteral("the request is made once more")),
+              c.shared && c.exitCode == 0)
+        << Show(o);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrelhostLostConnection,
+    ::testing::Values(
+        LostCase{"SharedSearch", Words({"search", "sun"}), "Query", true, 0},
+        LostCase{"SharedStats", Words({"stats"}), "GetStats", true, 0},
+#if !defined(_WIN32)
+        // A private service is this run's own and not the scripted one: nothing is lost.
+        // (Windows has no private services: its pipe names are one namespace per machine.)
+        LostCase{"PrivateStats", Words({"stats"}), "GetStats", false, 0},
+#endif
+        LostCase{"SharedPropertyIsNotRepeated", Words({"get", "Volume"}), "GetProperty", true, 1}),
+    CaseName());

@@ -1,6 +1,7 @@
 // trelhost on a terminal: the progress line never wraps, and Ctrl-C erases it, says
 // "interrupted", shuts the client down and exits with 130. Standard error is a pseudo-terminal
-// of the test's with a width of its choosing.
+// of the test's with a width of its choosing, and trelhost's controlling terminal, so that the
+// Ctrl-C typed there reaches its whole foreground process group, as at a shell.
 
 #include "tests/Support/ServiceScript.h"
 #include "tests/Trelhost/TrelhostRun.h"
@@ -37,6 +38,11 @@ public:
         size.ws_row = 24;
         ioctl(m_Master, TIOCSWINSZ, &size);
         fcntl(m_Master, F_SETFL, fcntl(m_Master, F_GETFL) | O_NONBLOCK);
+        // No echo: the "^C" typed would otherwise show among trelhost's own lines.
+        termios modes{};
+        tcgetattr(m_Master, &modes);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(m_Master, TCSANOW, &modes);
         m_Path = QString::fromLocal8Bit(ptsname(m_Master));
         // Held open so that the terminal stays while the process opens and closes its end.
         m_Slave = open(ptsname(m_Master), O_RDWR | O_NOCTTY);
@@ -52,6 +58,9 @@ public:
     Q_DISABLE_COPY(PseudoTerminal)
 
     QString Path() const { return m_Path; }
+
+    // Types Ctrl-C: the terminal sends SIGINT to its foreground process group.
+    bool TypeCtrlC() const { return write(m_Master, "\x03", 1) == 1; }
 
     // Whatever has come so far; the terminal's buffer is emptied so the writer never blocks.
     const QByteArray& Drain() {
@@ -70,6 +79,16 @@ private:
     QByteArray m_Text;
 };
 
+// A process whose standard error is the terminal it makes its controlling terminal, in a
+// session of its own whose process group is the terminal's foreground group.
+class TerminalSessionProcess : public QProcess {
+protected:
+    void setupChildProcess() override {
+        setsid();
+        ioctl(STDERR_FILENO, TIOCSCTTY, 0);
+    }
+};
+
 TEST(TrelhostTerminal, ProgressFitsTheWidthAndCtrlCErasesItAndShutsDown) {
 #if !defined(TREL_HAVE_SERVICES)
     GTEST_SKIP() << "the stand-in indexer services are not part of this build";
@@ -80,7 +99,7 @@ TEST(TrelhostTerminal, ProgressFitsTheWidthAndCtrlCErasesItAndShutsDown) {
         {QStringLiteral("rules"),
          QJsonArray{QJsonObject{{QStringLiteral("action"), QStringLiteral("GetStats")},
                                 {QStringLiteral("steps"), QJsonArray{}}}}}};
-    QProcess process;
+    TerminalSessionProcess process;
     process.setStandardErrorFile(terminal.Path(), QIODevice::Append);
     process.start(QDir(ServiceBinDir()).filePath(QStringLiteral("trelhost")),
                   {QStringLiteral("--arg"), QStringLiteral("-script"), QStringLiteral("--arg"),
@@ -94,7 +113,8 @@ TEST(TrelhostTerminal, ProgressFitsTheWidthAndCtrlCErasesItAndShutsDown) {
         process.waitForFinished(kSliceMs);
     }
     ASSERT_TRUE(terminal.Drain().contains("waiting for")) << terminal.Drain().constData();
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    // The service started by trelhost is no member of the group that the Ctrl-C reaches.
+    ASSERT_TRUE(terminal.TypeCtrlC());
     while (!process.waitForFinished(kSliceMs) && !deadline.hasExpired()) {
         terminal.Drain();
     }

@@ -157,6 +157,8 @@ TEST_F(WorkerLaunch, ACancelledInitialisationEndsBeforeTheLaunchOrCompletesAtCon
         EXPECT_EQ(result, kQelOk);
         EXPECT_EQ(m_Client->GetState(), static_cast<uint32_t>(TrelImpl::Connected));
         EXPECT_TRUE(log.Contains(QStringLiteral("Connecting but Canceled!!!!!")));
+        EXPECT_EQ(log.CategoryOf(QStringLiteral("Connecting but Canceled!!!!!")),
+                  QStringLiteral("trel.search.connection"));
     }
 }
 

@@ -114,6 +114,8 @@ TEST_P(WorkerReply, ReachesTheFutureAsTheReplyTableSays) {
     }
     if (c.warning) {
         EXPECT_TRUE(log.Contains(QString::fromUtf8(c.warning)));
+        EXPECT_EQ(log.CategoryOf(QString::fromUtf8(c.warning)),
+                  QStringLiteral("trel.search.reply"));
     }
 }
 

@@ -104,6 +104,8 @@ TEST_F(WorkerSupervision, ANegativeLengthDropsTheConnection) {
     StartClient(kIndexerBin, Script({Rule(QStringLiteral("Broken"), {broken})}));
     Break("Broken", 720);
     EXPECT_TRUE(log.Contains(QStringLiteral("Broken reply stream (frame length -5)")));
+    EXPECT_EQ(log.CategoryOf(QStringLiteral("Broken reply stream")),
+              QStringLiteral("trel.search.reply"));
     QelRef<Trel::ISearchFuture> stats = GetStats();
     EXPECT_EQ(Outcome(stats.get()), kQelOk);
 }

@@ -1,5 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/ReplyDispatcher.h"
 
+#include "Implementation/Orm/TrelSearch/Client/LogCategories.h"
 #include "Implementation/Orm/TrelSearch/Client/PendingRequests.h"
 #include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
@@ -90,7 +91,7 @@ void ReplyDispatcher::Deliver(ReplyReader& reply, Trel::ISearchFutureCompletor* 
         return;
     }
     if (envelope.status == Envelope::Status::OtherRequest) {
-        qWarning().noquote().nospace()
+        qCWarning(lcTrelReply).noquote().nospace()
             << kRequiredIdMismatchText << envelope.messageId << kRequiredIdMismatchStream
             << static_cast<uint32_t>(requestId);
         return;

@@ -1,6 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
 
 #include "Implementation/Orm/TrelSearch/Client/FutureOutcome.h"
+#include "Implementation/Orm/TrelSearch/Client/LogCategories.h"
 #include "Implementation/Orm/TrelSearch/Client/PeerIdentity.h"
 #include "Implementation/Orm/TrelSearch/Client/ProtocolTrace.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
@@ -257,7 +258,7 @@ bool SearchClientWorker::SendBatch(std::deque<ClientMessage>& batch) {
 
 bool SearchClientWorker::ProcessMessage(ClientMessage& message) {
     if (!CanWrite()) {
-        qWarning("Message not written: no connection to the indexer service");
+        qCWarning(lcTrelConnection, "Message not written: no connection to the indexer service");
         return false;
     }
     ProtocolTrace::Sent(RequestIdOf(message), message.data);
@@ -265,7 +266,7 @@ bool SearchClientWorker::ProcessMessage(ClientMessage& message) {
         m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size())) == kFrameHeaderSize;
     const bool written = m_Socket->write(message.data) == message.data.size();
     if (!written) {
-        qWarning("%s", kRequiredLengthDiffers);
+        qCWarning(lcTrelConnection, "%s", kRequiredLengthDiffers);
     }
     NoteUnwrittenBytes();
     return headerWritten && written;
@@ -380,7 +381,7 @@ bool SearchClientWorker::AcceptPeer() {
     }
     if (peer.user != m_RefusedPeer) {
         m_RefusedPeer = peer.user;
-        qWarning().noquote().nospace()
+        qCWarning(lcTrelConnection).noquote().nospace()
             << "Refusing the indexer service's local server " << m_Supervisor.ServerName()
             << ": it is run by " << QString::fromStdString(peer.user) << ", not by this user";
     }
@@ -397,7 +398,7 @@ void SearchClientWorker::CompleteInitAtConnection(Trel::ISearchFuture* initFutur
         return;
     }
     if (initFuture->IsCancelRequested()) {
-        qDebug("%s", kRequiredConnectingButCanceled);
+        qCDebug(lcTrelConnection, "%s", kRequiredConnectingButCanceled);
     }
     CompleteWith(completor.get(), kQelOk);
 }
@@ -412,7 +413,7 @@ void SearchClientWorker::ResendPropsThenSend() {
 
 void SearchClientWorker::slotSocketError(QLocalSocket::LocalSocketError socketError) {
     if (!m_Launched) {
-        qWarning("%s", kRequiredNotActiveSocketError);
+        qCWarning(lcTrelConnection, "%s", kRequiredNotActiveSocketError);
         return;
     }
     // A refused connection is a server that is not accepting yet (a stale socket file from a
@@ -540,8 +541,8 @@ bool SearchClientWorker::StartFrame() {
     m_Socket->read(header, kFrameHeaderSize);
     m_Framer.Feed(header, kFrameHeaderSize);
     if (m_Framer.IsBroken()) {
-        qWarning().nospace() << "Broken reply stream (frame length " << m_Framer.BrokenLength()
-                             << "): dropping the connection";
+        qCWarning(lcTrelReply).nospace() << "Broken reply stream (frame length "
+                                         << m_Framer.BrokenLength() << "): dropping the connection";
         DropConnection();
         return false;
     }
@@ -552,7 +553,7 @@ void SearchClientWorker::ContinueFrame() {
     const int32_t remaining = m_Framer.CurrentRemainingBytes();
     if (remaining == 0) {
         if (m_Socket->bytesAvailable() > 0) {
-            qWarning().nospace() << kRequiredRemainingBytes << remaining;
+            qCWarning(lcTrelReply).nospace() << kRequiredRemainingBytes << remaining;
         }
         return;
     }
@@ -593,9 +594,9 @@ void SearchClientWorker::FrameStalled() {
         m_FrameStallTimer->start(GetSearchClientTimings().frameStallMs);
         return;
     }
-    qWarning().nospace() << "A reply frame stopped arriving (no byte for "
-                         << GetSearchClientTimings().frameStallMs
-                         << " ms): dropping the connection";
+    qCWarning(lcTrelReply).nospace()
+        << "A reply frame stopped arriving (no byte for " << GetSearchClientTimings().frameStallMs
+        << " ms): dropping the connection";
     DropConnection();
 }
 

@@ -1,5 +1,6 @@
 #include "Implementation/Orm/TrelSearch/Client/ServiceSupervisor.h"
 
+#include "Implementation/Orm/TrelSearch/Client/LogCategories.h"
 #include "Implementation/Orm/TrelSearch/Client/ProtocolTrace.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -140,7 +141,8 @@ void ServiceSupervisor::NoteProcessEnd(bool connected) {
 
 void ServiceSupervisor::CountFailedStart(bool connected) {
     ++m_FailedStarts;
-    qWarning("The indexer service ended or did not start (%d in a row)", m_FailedStarts);
+    qCWarning(lcTrelService, "The indexer service ended or did not start (%d in a row)",
+              m_FailedStarts);
     if (m_FailedStarts >= kMaxFailedStarts && !connected && !m_StartsExhausted) {
         m_StartsExhausted = true;
         m_Handlers.startsExhausted();
