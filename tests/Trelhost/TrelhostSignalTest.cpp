@@ -50,6 +50,10 @@ struct EndingSignal {
     bool afterCtrlC; // sent while the first Ctrl-C's orderly end is under way
 };
 
+void PrintTo(const EndingSignal& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrelhostSignal : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(TrelhostSignal, EndsTrelhostAtOnceAndRemovesTheServiceFolder) {
