@@ -41,9 +41,11 @@ bool PendingRequests::Enqueue(const ClientMessage& message, bool ownRequest) {
         message.future.query<Trel::ISearchFutureCompletor>(Trel::IID_ISearchFutureCompletor);
     const int32_t id = RequestIdOf(message);
     const qint64 cost = QueuedCost(message);
+    QByteArray refusal;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (ownRequest || HasRoomFor(cost)) {
+        refusal = m_Refusal;
+        if (refusal.isEmpty() && (ownRequest || HasRoomFor(cost))) {
             m_Queue.push_back(message);
             m_QueuedBytes += cost;
             // Replies find requests by id alone: under an id that is already waited on, the
@@ -58,9 +60,10 @@ bool PendingRequests::Enqueue(const ClientMessage& message, bool ownRequest) {
         }
     }
     // Refused before it took anything: a stalled service must not grow the host without bound,
-    // and the host thread must not wait for it either.
+    // and the host thread must not wait for it either; nor for a service that never started.
     if (completor) {
-        FailWith(completor.get(), kQelFailed, kTooManyWaitingText, __FILE__, __LINE__);
+        FailWith(completor.get(), kQelFailed,
+                 refusal.isEmpty() ? kTooManyWaitingText : refusal.constData(), __FILE__, __LINE__);
     }
     return false;
 }
@@ -229,12 +232,23 @@ void PendingRequests::FailInFlight(const char* reason) {
 }
 
 void PendingRequests::FailEverything(const char* reason) {
+    FailEverything(reason, QByteArray());
+}
+
+void PendingRequests::RefuseFromNowOn(const QByteArray& reason) {
+    FailEverything(reason.constData(), reason);
+}
+
+void PendingRequests::FailEverything(const char* reason, const QByteArray& refusal) {
     std::deque<ClientMessage> queued;
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> pending;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         queued = TakeWholeQueue();
         pending.swap(m_Pending);
+        if (!refusal.isEmpty()) {
+            m_Refusal = refusal;
+        }
     }
     std::set<Trel::ISearchFutureCompletor*> failed;
     for (const auto& entry : pending) {

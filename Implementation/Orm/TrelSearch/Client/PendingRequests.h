@@ -5,6 +5,7 @@
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Qel/QelRef.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <atomic>
@@ -76,6 +77,10 @@ public:
     void FailInFlight(const char* reason);
     // Completes everything still queued or waiting for a reply.
     void FailEverything(const char* reason);
+    // The client can never write a request again (its service could not be started): fails
+    // everything queued or waiting with `reason`, and from now on every request at once with
+    // it, in the same lock, so none is left waiting in between.
+    void RefuseFromNowOn(const QByteArray& reason);
 
     // The initialisation future, with a reference of its own; none once it is taken.
     QelRef<Trel::ISearchFuture> InitFuture();
@@ -87,6 +92,8 @@ private:
     // Takes the whole queue out, with its bytes; m_Mutex held.
     std::deque<ClientMessage> TakeWholeQueue();
     void FailStopped(const ClientMessage& message);
+    // FailEverything; a non-empty `refusal` is kept, in the same lock, for every later request.
+    void FailEverything(const char* reason, const QByteArray& refusal);
 
     std::mutex m_Mutex;
     QelRef<Trel::ISearchFuture> m_InitFuture;                          // guarded by m_Mutex
@@ -94,6 +101,7 @@ private:
     std::deque<ClientMessage> m_Queue;                                 // guarded by m_Mutex
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_Mutex
     std::atomic<bool> m_StopRequested{false}; // set under m_Mutex, read without it
+    QByteArray m_Refusal;                     // guarded by m_Mutex; empty while requests are taken
     // Added to under m_Mutex (where the bound is tested), taken from by the worker as queued
     // requests leave; what is taken only makes room, so the test stays sound.
     std::atomic<qint64> m_QueuedBytes{0};

@@ -35,6 +35,8 @@ constexpr const char* kShutDownText =
 constexpr const char* kInitAbandonedText =
     "The search client was shut down before it connected to the indexer service";
 constexpr const char* kConnectionLostText = "The connection to the indexer service was lost";
+constexpr const char* kStartCancelledText =
+    "The search client's start was cancelled before the indexer service was launched";
 constexpr const char* kStartsFailedText =
     "The indexer service ended soon after each of its last starts; requests fail until it runs";
 
@@ -317,12 +319,12 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
                               &flags.remoteInstalled);
     const ServiceCommand command = m_Supervisor.Command(m_IndexerKind, flags);
     if (command.processName.isEmpty()) {
-        m_InitSettled = true;
-        FailWith(completor.get(), kQelFailed, kRequiredProcessNameEmpty, __FILE__, __LINE__);
+        FailStart(completor.get(), kRequiredProcessNameEmpty);
         return;
     }
     if (initFuture->IsCancelRequested()) {
         m_InitSettled = true;
+        m_Requests.RefuseFromNowOn(kStartCancelledText);
         CompleteWith(completor.get(), kQelCancelled);
         return;
     }
@@ -330,9 +332,18 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
         m_Link->SetState(Launched);
         return;
     }
-    m_InitSettled = true;
     const ZnText message(stx_func(kRequiredFailedToStartKey));
-    FailWith(completor.get(), kQelFailed, message, __FILE__, __LINE__);
+    FailStart(completor.get(), message);
+}
+
+void SearchClientWorker::FailStart(Trel::ISearchFutureCompletor* initCompletor,
+                                   const char* failure) {
+    m_InitSettled = true;
+    // Nothing is launched again and the state stays Launching, so no request is ever written:
+    // each one made from now on fails at once with the failure that stopped the client, and
+    // those that wait already fail with it before the host learns of the failure.
+    m_Requests.RefuseFromNowOn(QByteArray(failure));
+    FailWith(initCompletor, kQelFailed, failure, __FILE__, __LINE__);
 }
 
 void SearchClientWorker::slotAppLaunched() {
