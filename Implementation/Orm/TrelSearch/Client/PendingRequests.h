@@ -25,13 +25,15 @@ namespace TrelImpl {
 // worker thread. m_Mutex guards the queue, the map and both futures, and is held only for
 // container work: futures are completed after it is let go.
 //
-// Bounded holding: what a client holds for its service (the queued documents, each with an
-// allowance for its bookkeeping, plus what the socket has not yet handed to the service) stays
-// within the bound. A host request beyond it completes at once with kQelFailed ("Too many
+// Bounded holding: what a client holds for its service (an allowance for the future and
+// pending entry of every request it has not finished with, queued, written or waiting for its
+// reply, plus the queued documents and what the socket has not yet handed to the service)
+// stays within the bound. A host request beyond it completes at once with kQelFailed ("Too many
 // requests waiting..."); the worker's own re-sent settings are never refused.
 class PendingRequests {
 public:
-    // What a queued request costs beyond its document: its future, queue node and pending entry.
+    // What a request costs beyond its document until the client is done with it: its future,
+    // queue node and pending entry (measured: about 400 bytes for a search).
     static constexpr qint64 kQueuedRequestAllowanceBytes = 512;
 
     PendingRequests(Trel::ISearchFuture* initFuture, qint64 maxWaitingBytes);
