@@ -262,7 +262,7 @@ bool SearchClientWorker::ProcessMessage(ClientMessage& message) {
         qWarning("Message not written: no connection to the indexer service");
         return false;
     }
-    ProtocolTrace::Sent(RequestIdOf(message), message.data);
+    ProtocolTrace::Sent(RequestIdOf(message), message.data, m_Supervisor.Secrets());
     const bool headerWritten =
         m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size())) == kFrameHeaderSize;
     const bool written = m_Socket->write(message.data) == message.data.size();
@@ -537,7 +537,7 @@ void SearchClientWorker::readData() {
         // Taken out of the framer first: the slot runs synchronously, and may drop the
         // connection (which resets the framer) before it returns.
         const ReplyFramer::Frame frame = m_Framer.TakeFrame();
-        ProtocolTrace::Received(frame.id, frame.document);
+        ProtocolTrace::Received(frame.id, frame.document, m_Supervisor.Secrets());
         Q_EMIT signalProcessReply(static_cast<uint>(frame.id), frame.document);
     }
     WatchForStall();
