@@ -35,8 +35,6 @@ constexpr const char* kShutDownText =
 constexpr const char* kInitAbandonedText =
     "The search client was shut down before it connected to the indexer service";
 constexpr const char* kConnectionLostText = "The connection to the indexer service was lost";
-constexpr const char* kStartCancelledText =
-    "The search client's start was cancelled before the indexer service was launched";
 constexpr const char* kStartsFailedText =
     "The indexer service ended soon after each of its last starts; requests fail until it runs";
 
@@ -324,7 +322,6 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
     }
     if (initFuture->IsCancelRequested()) {
         m_InitSettled = true;
-        m_Requests.RefuseFromNowOn(kStartCancelledText);
         CompleteWith(completor.get(), kQelCancelled);
         return;
     }
