@@ -148,6 +148,29 @@ SEEDS["reply_entries"] = {
 }
 
 
+# The kept reader and writer: documents whose first byte says read (even) or write (odd); a
+# written text is the rest taken as UTF-16 (little-endian here), with no zero byte in it.
+def read_doc(document):
+    return b"\x00" + document
+
+
+def write_text(units):
+    return b"\x01" + b"".join(struct.pack("<H", u) for u in units)
+
+
+SEEDS["kept_state"] = {
+    "dtd-then-entity": read_doc(DECL + b'<!DOCTYPE ZentSearchReply [<!ENTITY x "EVIL">]>'
+                                + reply(7, b"ActionCompleted", b"<V>&x;</V>")[len(DECL):]) + b"\0"
+    + read_doc(DECL + b'<ZentSearchReply MessageID="7"><Result Action="ActionCompleted"><V>&x;</V>'
+               b"</Result></ZentSearchReply>"),
+    "open-namespace-then-prefix": read_doc(b'<ZentSearchReply xmlns:p="urn:p"><p:Result')
+    + b"\0" + read_doc(b'<p:ZentSearchReply MessageID="7"/>'),
+    "lone-surrogate-then-request": write_text([0x4141, 0xD801, 0x4242]) + b"\0"
+    + write_text([0x4141, 0x4242]),
+    "replies-and-requests": read_doc(reply(7, b"ActionCompleted", BINS)) + b"\0"
+    + write_text([0x2F41, 0x6F68, 0x656D]) + b"\0" + read_doc(reply(8, b"Error", ERROR)),
+}
+
 def main():
     for target, seeds in SEEDS.items():
         folder = os.path.join(HERE, "corpus", target)

@@ -373,6 +373,31 @@ TEST_F(SearchClientTest, ResendPropsSendsWhatIsRemembered) {
         << documents[1].constData();
 }
 
+// A host text the writer cannot encode (a lone UTF-16 surrogate) is refused as a bad argument:
+// it is not remembered, so the worker never re-sends it, and the documents written after it on
+// the same thread, the worker's own included, are whole.
+TEST_F(SearchClientTest, TextsWithALoneSurrogateAreRefusedAndHarmNoLaterDocument) {
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
+    const char16_t bad[] = {u'/', 0xD800, u'p', 0};
+    QelRef<Trel::ISearchStringList> bins;
+    ASSERT_EQ(MakeStringList(m_Host.get(), bins), kQelOk);
+    ASSERT_EQ(bins->AddString(bad), kQelOk);
+    QelRef<Trel::ISearchFuture> f;
+    ASSERT_EQ(client->SetProjectRoots(u"/proj", u"/db", u"", f.put()), kQelOk);
+    EXPECT_EQ(client->SetProjectRoots(bad, u"/db", u"", f.put()), kQelInvalidArgument);
+    EXPECT_FALSE(f);
+    EXPECT_EQ(client->SetHostBins(bins.get(), u"host", f.put()), kQelInvalidArgument);
+    EXPECT_EQ(client->SetHostBins(bins.get(), bad, f.put()), kQelInvalidArgument);
+    Connect(c);
+    ASSERT_EQ(client->GetIndexStats(false, f.put()), kQelOk);
+    Complete(f.get());
+    const QList<QByteArray> documents = Documents(c, 2);
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_TRUE(documents[0].contains("<V>/proj</V>")) << documents[0].constData();
+    EXPECT_EQ(documents[1], Envelope(f->GetRequestId(), "GetStats", "ZentBinIndexer", nullptr));
+}
+
 TEST_F(SearchClientTest, ResendPropsNeedsBothRoots) {
     Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
     const QelRef<Trel::ISearchClient>& client = c.client;

@@ -1,7 +1,7 @@
 // Runs from a folder that holds a copy of libTrelPlatform and no service (see CMakeLists.txt).
 // The launcher looks for the service only there: a program of the same name in PATH or in the
-// current folder is never started, so the initialisation fails and the client stays where it
-// was, with its queued request failed at shutdown.
+// current folder is never started, so the initialisation fails, the client stays where it was
+// and its requests fail with the failure's text.
 
 #include "tests/Support/CaseTable.h"
 #include "tests/Support/ClientServiceFixture.h"
@@ -65,16 +65,26 @@ void PrintTo(const Kind& k, std::ostream* out) {
 
 using MissingServiceKind = CaseTable<MissingService, Kind>;
 
+// The client stays where the failure left it (Launching), and no request waits for a service
+// that will never be started: those made before the failure was known, and after it, fail
+// with the failure's own text, the latter at once.
 TEST_P(MissingServiceKind, FailsTheInitialisationAndStartsNothingElse) {
+    const QByteArray failure = "Failed to start server";
     Client& c = MakeClient(GetParam().kind);
     Initialize(c);
-    QelRef<Trel::ISearchFuture> stats = GetStats(c);
+    QelRef<Trel::ISearchFuture> early = GetStats(c);
     EXPECT_EQ(Outcome(c.init.get()), kQelFailed);
-    EXPECT_EQ(ErrorText(c.init.get()), QByteArray("Failed to start server"));
+    EXPECT_EQ(ErrorText(c.init.get()), failure);
     EXPECT_EQ(c.client->GetState(), static_cast<uint32_t>(TrelImpl::Launching));
-    EXPECT_EQ(stats->WaitFor(0), kQelNotComplete) << "nothing is written without a connection";
+    EXPECT_EQ(early->WaitFor(0), kQelOk) << "a request queued before the failure still waits";
+    EXPECT_EQ(early->GetResultCode(), kQelFailed);
+    EXPECT_EQ(ErrorText(early.get()), failure);
+    QelRef<Trel::ISearchFuture> late = GetStats(c);
+    EXPECT_EQ(late->WaitFor(0), kQelOk) << "a request made after the failure waits";
+    EXPECT_EQ(late->GetResultCode(), kQelFailed);
+    EXPECT_EQ(ErrorText(late.get()), failure);
+    EXPECT_EQ(c.client->GetState(), static_cast<uint32_t>(TrelImpl::Launching));
     Stop(c);
-    EXPECT_EQ(Outcome(stats.get()), kQelFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MissingServiceKind,

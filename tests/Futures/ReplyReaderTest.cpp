@@ -21,7 +21,7 @@ QString Tokens(QXmlStreamReader& reader) {
             continue;
         }
         seen += reader.tokenString() + QLatin1Char(' ') + reader.name() + QLatin1Char(' ') +
-                reader.text();
+                reader.namespaceUri() + QLatin1Char(' ') + reader.text();
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
             seen += QLatin1Char(' ') + attribute.name() + QLatin1Char('=') + attribute.value();
         }
@@ -71,6 +71,47 @@ TEST_P(ReplyReaderTest, ReadsLikeAFreshReaderOfTheWholeDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ReplyReaderTest, ::testing::ValuesIn(kDocuments),
+                         TrelTest::CaseName());
+
+struct SequenceCase {
+    const char* name;
+    QByteArray before; // read first, on the same thread
+    QByteArray after;
+};
+
+const SequenceCase kSequences[] = {
+    {"EntitiesOfAnEarlierDtd",
+     "<!DOCTYPE ZentSearchReply [<!ENTITY x \"EVIL\">]><ZentSearchReply><V>&x;</V>"
+     "</ZentSearchReply>",
+     "<ZentSearchReply><V>&x;</V></ZentSearchReply>"},
+    {"NamespaceOfAnUnclosedElement", "<ZentSearchReply xmlns:p=\"urn:p\"><p:Result",
+     "<p:ZentSearchReply MessageID=\"7\"/>"},
+    {"DefaultNamespaceOfAReplyReadInPart",
+     "<ZentSearchReply xmlns=\"urn:d\"><Result Action=\"ActionCompleted\"/></ZentSearchReply>",
+     "<ZentSearchReply/>"},
+};
+
+class ReplyReaderSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
+
+// The reader kept for the thread's next reply reads it as a new reader would, whatever the
+// reply before declared or left open.
+TEST_P(ReplyReaderSequenceTest, ReadsTheNextReplyLikeAFreshReader) {
+    const SequenceCase& c = GetParam();
+    QXmlStreamReader fresh(c.after);
+    const QString expected = Tokens(fresh);
+    {
+        ReplyReader before(c.before.constData(), static_cast<uint32_t>(c.before.size()));
+        // Read only up to the first element, as the worker reads an envelope.
+        while (!before.Xml().atEnd() && !before.Xml().isStartElement()) {
+            before.Xml().readNext();
+        }
+        before.Xml().readNext();
+    }
+    ReplyReader after(c.after.constData(), static_cast<uint32_t>(c.after.size()));
+    EXPECT_EQ(Tokens(after.Xml()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ReplyReaderSequenceTest, ::testing::ValuesIn(kSequences),
                          TrelTest::CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
 #include "Implementation/Orm/TrelSearch/Client/RequestWriter.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientWorker.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
@@ -71,7 +72,8 @@ QByteArray KeptWriterDocument(int32_t kind, const char* action, int32_t id) {
 }
 
 // The writers a thread keeps give every later document the same bytes as a new writer would,
-// also after a document that was left half written (whose writer must not be kept).
+// also after a document that was left half written and after one whose text the writer could
+// not encode (neither writer may be kept).
 TEST_P(RequestDocumentTest, ThroughAKeptWriterIsTheSameByteForByte) {
     const DocumentCase& c = GetParam();
     {
@@ -80,6 +82,11 @@ TEST_P(RequestDocumentTest, ThroughAKeptWriterIsTheSameByteForByte) {
         StartSearchMessage(kIndexerBin, "Query", 1, writer.Xml());
         writer.Xml().writeStartElement(QStringLiteral("Mob"));
     }
+    const QChar loneSurrogate[] = {QLatin1Char('/'), QChar(0xD800), QLatin1Char('p')};
+    EXPECT_TRUE(RequestDocument(kIndexerBin, "SetProperty", 2)
+                    .Element(QStringLiteral("V"), QString(loneSurrogate, 3))
+                    .Finish()
+                    .isNull());
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(KeptWriterDocument(c.kind, c.action, c.id), kDeclaration + QByteArray(c.root))
             << "round " << round;

@@ -51,6 +51,8 @@ std::vector<FramerCase> FramerCases() {
          false,
          0},
         {"ZeroLengthFrame", Frame(7, {}) + Frame(8, "<c/>"), {}, {{7, {}}, {8, "<c/>"}}, false, 0},
+        // Whole at its header: handed on without waiting for bytes of a later frame.
+        {"ZeroLengthFrameWithNothingAfterIt", Frame(7, {}), {}, {{7, {}}}, false, 0},
         {"ByteByByte", two, {1}, {{5, kDoc}, {6, "<b/>"}}, false, 0},
         {"NegativeLength", TrelImpl::FrameHeader(5, -1) + "xyz", {}, {}, true, -1},
         {"HugeLength", TrelImpl::FrameHeader(5, 0x47415242) + "AGE!", {}, {}, true, 0x47415242},

@@ -81,6 +81,40 @@ TEST(ProtocolTraceRedaction, TakesCredentialElementsAttributesAndValuesOutOfADoc
     }
 }
 
+// A service may echo what the client sent anywhere in a reply: the client's own credentials
+// are taken out wherever they stand, as the writer escaped them or not, and an element that a
+// "Name" attribute calls a credential keeps only that name.
+TEST(ProtocolTraceRedaction, TakesTheClientsCredentialsOutWhereverTheyStand) {
+    const QStringList secrets = {QString::fromLatin1(kPassword), QStringLiteral("a&b<\"c")};
+    const DocumentCase cases[] = {
+        {"an error text",
+         "<R><Result Action=\"Error\"><ErrorDescription>bad Pw-tr4c3-s3cr3t!</ErrorDescription>"
+         "</Result></R>",
+         "<R><Result Action=\"Error\"><ErrorDescription>bad [redacted]!</ErrorDescription>"},
+        {"a comment and a processing instruction",
+         "<R><!-- Pw-tr4c3-s3cr3t --><?echo Pw-tr4c3-s3cr3t?></R>",
+         "<R><!-- [redacted] --><?echo [redacted]?></R>"},
+        {"an attribute of any name", "<R note=\"Pw-tr4c3-s3cr3t\"/>", "<R note=\"[redacted]\"/>"},
+        {"escaped in text and attributes", "<R v=\"a&amp;b&lt;&quot;c\">x a&amp;b&lt;\"c y</R>",
+         "<R v=\"[redacted]\">x [redacted] y</R>"},
+        {"named by a Name attribute",
+         "<R><Param Name=\"Password\" Value=\"other\">more</Param><Param Name=\"Size\" "
+         "Value=\"3\"/></R>",
+         "<R><Param Name=\"Password\" Value=\"[redacted]\">[redacted]</Param><Param "
+         "Name=\"Size\" Value=\"3\"/></R>"},
+    };
+    for (const DocumentCase& c : cases) {
+        const QString shown =
+            ProtocolTrace::RedactedDocument(c.document, ProtocolTrace::kDocumentChars, secrets);
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.shown)))
+            << c.name << ": " << shown.toStdString();
+    }
+    // Cut by the bound, a secret still goes whole.
+    const QString cut = ProtocolTrace::RedactedDocument(
+        "<R>" + QByteArray(90, 'x') + "Pw-tr4c3-s3cr3t</R>", 100, secrets);
+    EXPECT_FALSE(cut.contains(QStringLiteral("Pw-t"))) << cut.toStdString();
+}
+
 TEST(ProtocolTraceRedaction, ShowsABoundedPartOfALongDocument) {
     QByteArray document = "<M>";
     for (int i = 0; i < 10000; ++i) {
@@ -151,6 +185,35 @@ TEST_F(ProtocolTraceRun, ShowsAFrameExchangeAndTheCommandLineWithNoSecretInThem)
     EXPECT_TRUE(log.Contains(QStringLiteral("ZentSearchReply Result=ActionCompleted")));
     const QString lines = log.Lines().join(QLatin1Char('\n'));
     for (const char* secret : {kUser, kPassword, kKey, kToken, kPropertySecret, kDocumentSecret}) {
+        EXPECT_FALSE(lines.contains(QString::fromLatin1(secret))) << secret << " in\n"
+                                                                  << lines.toStdString();
+    }
+}
+
+TEST_F(ProtocolTraceRun, TakesTheClientsCredentialsOutOfWhatTheServiceEchoes) {
+    const QString echo =
+        QStringLiteral("<ErrorDescription>no access for %1 with %2</ErrorDescription>"
+                       "<!-- %3 --><?echo %2?><Param Name=\"Password\" Value=\"%2\"/>")
+            .arg(QLatin1String(kUser), QLatin1String(kPassword), QLatin1String(kKey));
+    LogCapture log;
+    {
+        TraceOn trace;
+        Client& c = MakeClient(
+            kIndexerBin,
+            Script({Rule(QStringLiteral("Echo"), {ReplyStep(QStringLiteral("Error"), echo)})}));
+        ASSERT_EQ(c.client->SetCredentials(kUser, kPassword, kKey), kQelOk);
+        Initialize(c);
+        ASSERT_EQ(Outcome(c.init.get()), kQelOk);
+        QelRef<Trel::ISearchFuture> echoed = SendXml(c, 1000810, "Echo");
+        EXPECT_EQ(Outcome(echoed.get()), kQelFailed);
+        Stop(c);
+    }
+    EXPECT_TRUE(log.Contains(QStringLiteral(
+        "<ErrorDescription>no access for [redacted] with [redacted]</ErrorDescription>")));
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("<Param Name=\"Password\" Value=\"[redacted]\">[redacted]</Param>")));
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    for (const char* secret : {kUser, kPassword, kKey}) {
         EXPECT_FALSE(lines.contains(QString::fromLatin1(secret))) << secret << " in\n"
                                                                   << lines.toStdString();
     }

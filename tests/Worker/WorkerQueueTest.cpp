@@ -7,7 +7,20 @@ using TrelImpl::kIndexerBin;
 
 namespace {
 
-using WorkerQueue = WorkerFixture;
+class WorkerQueue : public WorkerFixture {
+protected:
+    // A running client whose service then drops the connection, with the relaunch far off:
+    // what is queued from here on stays queued until the stop.
+    void HoldRequestsBehindADroppedConnection() {
+        m_Timings.relaunchAfterEarlyDropMs = 600000;
+        m_Timings.relaunchAfterLateDropMs = 600000;
+        TrelImpl::SetSearchClientTimings(m_Timings);
+        StartClient(kIndexerBin, Script({Rule(QStringLiteral("Drop"),
+                                              {QJsonObject{{QStringLiteral("close"), true}}})}));
+        QelRef<Trel::ISearchFuture> drop = SendXml(60, "Drop");
+        ASSERT_EQ(Outcome(drop.get()), kQelFailed);
+    }
+};
 
 TEST_F(WorkerQueue, RequestsMadeBeforeTheConnectionGoOutInOrderOnceItComesUp) {
     MakeClient(kIndexerBin, Script({}));
@@ -69,10 +82,7 @@ TEST_F(WorkerQueue, ADuplicateIdIsWrittenAndItsRepliesGoToTheFirstRequest) {
 }
 
 TEST_F(WorkerQueue, ADuplicateIdThatIsNeverWrittenFailsLikeAnyRequest) {
-    // A client whose service cannot be named never connects, so both stay queued to the stop.
-    MakeClient(0);
-    Initialize();
-    ASSERT_EQ(Outcome(m_InitFuture.get()), kQelFailed);
+    HoldRequestsBehindADroppedConnection();
     QelRef<Trel::ISearchFuture> first = SendXml(79, "GetStats");
     QelRef<Trel::ISearchFuture> second = SendXml(79, "Cancel");
     EXPECT_EQ(second->WaitFor(0), kQelNotComplete);
@@ -127,17 +137,26 @@ TEST_F(WorkerQueue, ARequestCancelledBeforeSendingIsCompletedAndNeverWritten) {
     EXPECT_EQ(cancelled->GetResultCode(), kQelCancelled);
 }
 
-TEST_F(WorkerQueue, StopFailsQueuedRequestsAndCancelsTheInitialisation) {
-    // A client whose service cannot be named never connects, so its requests stay queued.
+TEST_F(WorkerQueue, AFailedStartFailsEveryRequestAndTheStopCancelsTheInitialisation) {
+    // A client whose service cannot be named never connects: its requests cannot wait for it.
     MakeClient(0);
     Initialize();
     ASSERT_EQ(Outcome(m_InitFuture.get()), kQelFailed);
+    QelRef<Trel::ISearchFuture> request = SendXml(301, "GetStats");
+    EXPECT_EQ(request->WaitFor(0), kQelOk);
+    EXPECT_EQ(request->GetResultCode(), kQelFailed);
+    EXPECT_EQ(ErrorText(request.get()), QByteArray("Process name empty"));
+    StopClient();
+    EXPECT_TRUE(m_InitFuture->IsCancelRequested());
+}
+
+TEST_F(WorkerQueue, StopFailsQueuedRequests) {
+    HoldRequestsBehindADroppedConnection();
     QelRef<Trel::ISearchFuture> first = SendXml(301, "GetStats");
     QelRef<Trel::ISearchFuture> second = GetStats();
     EXPECT_EQ(first->WaitFor(0), kQelNotComplete);
 
     StopClient();
-    EXPECT_TRUE(m_InitFuture->IsCancelRequested());
     for (const auto& future : {first, second}) {
         EXPECT_EQ(Outcome(future.get()), kQelFailed);
         EXPECT_TRUE(future->IsCancelRequested());

@@ -69,13 +69,19 @@ TEST(PendingRequests, TheBoundRefusesHostRequestsAtOnceButNeverTheWorkersOwn) {
     QelRef<Trel::ISearchFuture> own = NewFutureWithId(23);
     EXPECT_TRUE(requests.Enqueue(Request(own.get()), true));
 
-    // Once the large one has gone out and the socket has handed it on, there is room again.
+    // Written, the requests still wait for their replies and hold their entries.
     std::deque<ClientMessage> batch;
     requests.TakeQueued(batch);
     for (const ClientMessage& message : batch) {
         requests.Sent(message, true);
     }
-    QelRef<Trel::ISearchFuture> later = NewFutureWithId(24);
+    QelRef<Trel::ISearchFuture> unanswered = NewFutureWithId(24);
+    EXPECT_FALSE(requests.Enqueue(Request(unanswered.get()), false));
+    // Once their replies have come and the socket has handed the bytes on, there is room again.
+    for (int32_t id : {21, 23}) {
+        requests.Forget(id, requests.Find(id).get());
+    }
+    QelRef<Trel::ISearchFuture> later = NewFutureWithId(25);
     EXPECT_TRUE(requests.Enqueue(Request(later.get()), false));
 }
 

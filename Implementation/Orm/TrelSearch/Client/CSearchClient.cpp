@@ -357,7 +357,13 @@ QelResult CSearchClient::Request(QelCreateInstanceFn creator, Trel::ISearchFutur
     if (QelFailed(created)) {
         return created;
     }
-    QueueMessage(build(future), future.get());
+    QByteArray document = build(future);
+    // A text the document could not hold (a lone UTF-16 surrogate) is refused like any other
+    // bad argument; nothing is sent and nothing is remembered.
+    if (document.isNull()) {
+        return kQelInvalidArgument;
+    }
+    QueueMessage(std::move(document), future.get());
     *out = future.detach();
     return kQelOk;
 }

@@ -85,7 +85,8 @@ private:
 
     // A request: rejects a null out pointer, clears it and makes the request's future with
     // `creator`; then `build(future)` writes the request's document (and fills a typed future
-    // in), the document is queued and the future handed to the host.
+    // in), the document is queued and the future handed to the host. A document that could not
+    // be written (null) is refused with kQelInvalidArgument and nothing is queued.
     template <class Build>
     QelResult Request(QelCreateInstanceFn creator, Trel::ISearchFuture** out, Build build);
     // Initialize's and Shutdown's future: rejects a null out pointer, leaving it as it is, and

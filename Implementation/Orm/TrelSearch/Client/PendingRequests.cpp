@@ -22,8 +22,12 @@ int32_t RequestIdOf(const ClientMessage& message) {
     return static_cast<int32_t>(message.future->GetRequestId());
 }
 
+// What a request costs while it is queued, beyond its pending entry's allowance: its document,
+// and for a request that shares an earlier one's id (and so has no entry of its own) the
+// allowance for its future.
 qint64 QueuedCost(const ClientMessage& message) {
-    return message.data.size() + PendingRequests::kQueuedRequestAllowanceBytes;
+    return message.data.size() +
+           (message.sharesPendingId ? PendingRequests::kQueuedRequestAllowanceBytes : 0);
 }
 
 } // namespace
@@ -40,12 +44,13 @@ bool PendingRequests::Enqueue(const ClientMessage& message, bool ownRequest) {
     QelRef<Trel::ISearchFutureCompletor> completor =
         message.future.query<Trel::ISearchFutureCompletor>(Trel::IID_ISearchFutureCompletor);
     const int32_t id = RequestIdOf(message);
-    const qint64 cost = QueuedCost(message);
+    QByteArray refusal;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        if (ownRequest || HasRoomFor(cost)) {
+        refusal = m_Refusal;
+        if (refusal.isEmpty() &&
+            (ownRequest || HasRoomFor(message.data.size() + kQueuedRequestAllowanceBytes))) {
             m_Queue.push_back(message);
-            m_QueuedBytes += cost;
             // Replies find requests by id alone: under an id that is already waited on, the
             // earlier request keeps the entry and its replies, and this one is written all the
             // same (a host's own "Cancel" for that id, say) and done once it is.
@@ -54,21 +59,27 @@ bool PendingRequests::Enqueue(const ClientMessage& message, bool ownRequest) {
             } else {
                 m_Pending.emplace(id, std::move(completor));
             }
+            m_QueuedBytes += QueuedCost(m_Queue.back());
             return true;
         }
     }
     // Refused before it took anything: a stalled service must not grow the host without bound,
-    // and the host thread must not wait for it either.
+    // and the host thread must not wait for it either; nor for a service that never started.
     if (completor) {
-        FailWith(completor.get(), kQelFailed, kTooManyWaitingText, __FILE__, __LINE__);
+        FailWith(completor.get(), kQelFailed,
+                 refusal.isEmpty() ? kTooManyWaitingText : refusal.constData(), __FILE__, __LINE__);
     }
     return false;
 }
 
 bool PendingRequests::HasRoomFor(qint64 cost) const {
-    // A client that holds nothing takes any one request, however large, so that no document
-    // is refused for its size alone.
-    const qint64 held = m_QueuedBytes.load() + m_UnwrittenBytes.load();
+    // Every request the client has not finished with holds its future and pending entry,
+    // queued, in the socket or written and waiting for its reply; its document is held where
+    // it is (queued, or in the socket's buffer) until the service has taken it. A client that
+    // holds nothing takes any one request, however large, so that no document is refused for
+    // its size alone.
+    const qint64 entries = static_cast<qint64>(m_Pending.size()) * kQueuedRequestAllowanceBytes;
+    const qint64 held = m_QueuedBytes.load() + m_UnwrittenBytes.load() + entries;
     return held == 0 || held + cost <= m_MaxWaitingBytes;
 }
 
@@ -229,12 +240,23 @@ void PendingRequests::FailInFlight(const char* reason) {
 }
 
 void PendingRequests::FailEverything(const char* reason) {
+    FailEverything(reason, QByteArray());
+}
+
+void PendingRequests::RefuseFromNowOn(const QByteArray& reason) {
+    FailEverything(reason.constData(), reason);
+}
+
+void PendingRequests::FailEverything(const char* reason, const QByteArray& refusal) {
     std::deque<ClientMessage> queued;
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> pending;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         queued = TakeWholeQueue();
         pending.swap(m_Pending);
+        if (!refusal.isEmpty()) {
+            m_Refusal = refusal;
+        }
     }
     std::set<Trel::ISearchFutureCompletor*> failed;
     for (const auto& entry : pending) {

@@ -5,6 +5,7 @@
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Qel/QelRef.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <atomic>
@@ -24,13 +25,15 @@ namespace TrelImpl {
 // worker thread. m_Mutex guards the queue, the map and both futures, and is held only for
 // container work: futures are completed after it is let go.
 //
-// Bounded holding: what a client holds for its service (the queued documents, each with an
-// allowance for its bookkeeping, plus what the socket has not yet handed to the service) stays
-// within the bound. A host request beyond it completes at once with kQelFailed ("Too many
+// Bounded holding: what a client holds for its service (an allowance for the future and
+// pending entry of every request it has not finished with, queued, written or waiting for its
+// reply, plus the queued documents and what the socket has not yet handed to the service)
+// stays within the bound. A host request beyond it completes at once with kQelFailed ("Too many
 // requests waiting..."); the worker's own re-sent settings are never refused.
 class PendingRequests {
 public:
-    // What a queued request costs beyond its document: its future, queue node and pending entry.
+    // What a request costs beyond its document until the client is done with it: its future,
+    // queue node and pending entry (measured: about 400 bytes for a search).
     static constexpr qint64 kQueuedRequestAllowanceBytes = 512;
 
     PendingRequests(Trel::ISearchFuture* initFuture, qint64 maxWaitingBytes);
@@ -76,6 +79,10 @@ public:
     void FailInFlight(const char* reason);
     // Completes everything still queued or waiting for a reply.
     void FailEverything(const char* reason);
+    // The client can never write a request again (its service could not be started): fails
+    // everything queued or waiting with `reason`, and from now on every request at once with
+    // it, in the same lock, so none is left waiting in between.
+    void RefuseFromNowOn(const QByteArray& reason);
 
     // The initialisation future, with a reference of its own; none once it is taken.
     QelRef<Trel::ISearchFuture> InitFuture();
@@ -87,6 +94,8 @@ private:
     // Takes the whole queue out, with its bytes; m_Mutex held.
     std::deque<ClientMessage> TakeWholeQueue();
     void FailStopped(const ClientMessage& message);
+    // FailEverything; a non-empty `refusal` is kept, in the same lock, for every later request.
+    void FailEverything(const char* reason, const QByteArray& refusal);
 
     std::mutex m_Mutex;
     QelRef<Trel::ISearchFuture> m_InitFuture;                          // guarded by m_Mutex
@@ -94,6 +103,7 @@ private:
     std::deque<ClientMessage> m_Queue;                                 // guarded by m_Mutex
     std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_Mutex
     std::atomic<bool> m_StopRequested{false}; // set under m_Mutex, read without it
+    QByteArray m_Refusal;                     // guarded by m_Mutex; empty while requests are taken
     // Added to under m_Mutex (where the bound is tested), taken from by the worker as queued
     // requests leave; what is taken only makes room, so the test stays sound.
     std::atomic<qint64> m_QueuedBytes{0};

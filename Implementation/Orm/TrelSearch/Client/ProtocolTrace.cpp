@@ -4,6 +4,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace TrelImpl {
 
 Q_LOGGING_CATEGORY(lcTrelProtocol, "trel.search.protocol", QtWarningMsg)
@@ -15,6 +17,7 @@ const QString kPropertyElement = QStringLiteral("Property");
 const QString kValueElement = QStringLiteral("V");
 const QString kActionAttribute = QStringLiteral("Action");
 const QString kResultElement = QStringLiteral("Result");
+const QString kNameAttribute = QStringLiteral("name");
 constexpr int kEnvelopeElements = 3;
 
 // Parts of names that mark a secret wherever they stand, and names that are one only whole
@@ -53,8 +56,9 @@ QString OptionName(const QString& word) {
 // longer than the bound, so a huge reply costs no more than its first part.
 class DocumentRedactor {
 public:
-    DocumentRedactor(const QByteArray& document, int maxChars)
-        : m_Reader(document), m_Writer(&m_Text), m_MaxChars(maxChars), m_Total(document.size()) {
+    DocumentRedactor(const QByteArray& document, int maxChars, const QStringList& secrets)
+        : m_Reader(document), m_Writer(&m_Text), m_MaxChars(maxChars), m_Total(document.size()),
+          m_Secrets(secrets) {
         m_Reader.setNamespaceProcessing(false);
     }
 
@@ -62,6 +66,8 @@ public:
         while (!m_Reader.atEnd() && m_Text.size() <= m_MaxChars) {
             Copy(m_Reader.readNext());
         }
+        // Before the cut, so that a secret the bound would cut through goes whole.
+        m_Text = ProtocolTrace::WithoutSecrets(m_Text, m_Secrets);
         QString text = m_Text.left(m_MaxChars);
         if (m_Text.size() > m_MaxChars) {
             text += QStringLiteral("... (%1 bytes in all)").arg(m_Total);
@@ -89,16 +95,19 @@ private:
             return;
         }
         const QString name = m_Reader.qualifiedName().toString();
-        // A secret element keeps none of its content, its attributes' values included.
-        const bool secret =
-            ProtocolTrace::IsSecretName(name) || (name == kValueElement && m_NextValueSecret);
+        const QXmlStreamAttributes attributes = m_Reader.attributes();
+        // A secret element keeps none of its content, its attributes' values included; one
+        // that a "Name" attribute calls a secret keeps only that name.
+        const bool named = NamesASecret(attributes);
+        const bool secret = ProtocolTrace::IsSecretName(name) ||
+                            (name == kValueElement && m_NextValueSecret) || named;
         m_Writer.writeStartElement(name);
-        for (const QXmlStreamAttribute& attribute : m_Reader.attributes()) {
+        for (const QXmlStreamAttribute& attribute : attributes) {
             const QString attributeName = attribute.qualifiedName().toString();
+            const bool shown = named ? IsNamingAttribute(attribute)
+                                     : !secret && !ProtocolTrace::IsSecretName(attributeName);
             m_Writer.writeAttribute(attributeName,
-                                    secret || ProtocolTrace::IsSecretName(attributeName)
-                                        ? kRedacted
-                                        : attribute.value().toString());
+                                    shown ? attribute.value().toString() : kRedacted);
         }
         if (name == kPropertyElement) {
             CopyPropertyName();
@@ -110,6 +119,15 @@ private:
             m_Writer.writeCharacters(kRedacted);
             m_Writer.writeEndElement();
         }
+    }
+
+    // Name="Password": the element carries the value of what its "Name" attribute names.
+    static bool IsNamingAttribute(const QXmlStreamAttribute& attribute) {
+        return attribute.name().compare(kNameAttribute, Qt::CaseInsensitive) == 0 &&
+               ProtocolTrace::IsSecretName(attribute.value().toString().trimmed());
+    }
+    static bool NamesASecret(const QXmlStreamAttributes& attributes) {
+        return std::any_of(attributes.begin(), attributes.end(), IsNamingAttribute);
     }
 
     // A property's name is its text; the "V" after a secret one is its secret value.
@@ -125,6 +143,7 @@ private:
     QXmlStreamWriter m_Writer;
     const int m_MaxChars;
     const int m_Total;
+    const QStringList& m_Secrets;
     bool m_NextValueSecret = false;
 };
 
@@ -145,8 +164,37 @@ bool ProtocolTrace::IsSecretName(const QString& name) {
     return false;
 }
 
-QString ProtocolTrace::RedactedDocument(const QByteArray& document, int maxChars) {
-    return DocumentRedactor(document, maxChars).Run();
+QString ProtocolTrace::RedactedDocument(const QByteArray& document, int maxChars,
+                                        const QStringList& secrets) {
+    return DocumentRedactor(document, maxChars, secrets).Run();
+}
+
+QString ProtocolTrace::WithoutSecrets(QString text, const QStringList& secrets) {
+    QStringList forms;
+    for (const QString& secret : secrets) {
+        if (secret.isEmpty()) {
+            continue;
+        }
+        // As it stands (comments, processing instructions, the command line), as the writer
+        // escapes text, and as it escapes an attribute value.
+        QString inText = secret;
+        inText.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+            .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+            .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+        QString inAttribute = inText;
+        inAttribute.replace(QLatin1Char('"'), QStringLiteral("&quot;"))
+            .replace(QLatin1Char('\t'), QStringLiteral("&#9;"))
+            .replace(QLatin1Char('\n'), QStringLiteral("&#10;"))
+            .replace(QLatin1Char('\r'), QStringLiteral("&#13;"));
+        forms << secret << inText << inAttribute;
+    }
+    // Longest first, so that no shorter form leaves part of a longer one behind.
+    std::sort(forms.begin(), forms.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& form : forms) {
+        text.replace(form, kRedacted);
+    }
+    return text;
 }
 
 // "-pass VALUE" and "-pass=VALUE" alike; the word after a secret option is its value even when
@@ -197,29 +245,47 @@ QString ProtocolTrace::Envelope(const QByteArray& document) {
     return root.isEmpty() ? QStringLiteral("(no root element)") : root;
 }
 
-void ProtocolTrace::Frame(const char* direction, int32_t requestId, const QByteArray& document) {
+void ProtocolTrace::Frame(const char* direction, int32_t requestId, const QByteArray& document,
+                          const QStringList& secrets) {
     qCDebug(lcTrelProtocol).noquote().nospace()
-        << direction << " id=" << requestId << ' ' << Envelope(document) << ' ' << document.size()
-        << " bytes: " << RedactedDocument(document);
+        << direction << " id=" << requestId << ' ' << WithoutSecrets(Envelope(document), secrets)
+        << ' ' << document.size()
+        << " bytes: " << RedactedDocument(document, kDocumentChars, secrets);
 }
 
-void ProtocolTrace::Sent(int32_t requestId, const QByteArray& document) {
+void ProtocolTrace::Sent(int32_t requestId, const QByteArray& document,
+                         const QStringList& secrets) {
     if (lcTrelProtocol().isDebugEnabled()) {
-        Frame("sent", requestId, document);
+        Frame("sent", requestId, document, secrets);
     }
 }
 
-void ProtocolTrace::Received(int32_t requestId, const QByteArray& document) {
+void ProtocolTrace::Received(int32_t requestId, const QByteArray& document,
+                             const QStringList& secrets) {
     if (lcTrelProtocol().isDebugEnabled()) {
-        Frame("received", requestId, document);
+        Frame("received", requestId, document, secrets);
     }
 }
 
-void ProtocolTrace::CommandLine(const QString& program, const QStringList& arguments) {
+namespace {
+
+// Taken out word by word, before the words are quoted for the line.
+QStringList WordsWithoutSecrets(QStringList words, const QStringList& secrets) {
+    for (QString& word : words) {
+        word = ProtocolTrace::WithoutSecrets(word, secrets);
+    }
+    return words;
+}
+
+} // namespace
+
+void ProtocolTrace::CommandLine(const QString& program, const QStringList& arguments,
+                                const QStringList& secrets) {
     if (lcTrelProtocol().isDebugEnabled()) {
         qCDebug(lcTrelProtocol).noquote().nospace()
             << "service command line: "
-            << CommandText(QStringList(program) + RedactedArguments(arguments));
+            << CommandText(WordsWithoutSecrets(QStringList(program) + RedactedArguments(arguments),
+                                               secrets));
     }
 }
 

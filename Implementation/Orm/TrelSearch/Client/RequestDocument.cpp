@@ -17,7 +17,7 @@ RequestDocument& RequestDocument::Element(const QString& name, const QString& te
 QByteArray RequestDocument::Finish() {
     m_Writer.Xml().writeEndElement();
     m_Writer.Finish();
-    return m_Bytes;
+    return m_Writer.Failed() ? QByteArray() : m_Bytes;
 }
 
 QByteArray RequestDocument::Cancel(int32_t indexerKind, uint32_t requestId) {

@@ -20,7 +20,9 @@ public:
 
     // Adds a payload element holding `text`.
     RequestDocument& Element(const QString& name, const QString& text);
-    // Closes the root and hands out the document; nothing may be added afterwards.
+    // Closes the root and hands out the document; nothing may be added afterwards. A document
+    // whose text could not be written (a lone UTF-16 surrogate) comes out null: what the writer
+    // made of it is not what was asked for and must not be sent.
     QByteArray Finish();
 
     // A "Cancel" without payload, under the id of the request it stops.

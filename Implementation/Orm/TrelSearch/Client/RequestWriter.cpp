@@ -42,7 +42,7 @@ RequestWriter::~RequestWriter() {
     // The buffer goes with this object: the kept writer must not point at it.
     m_Writer->setDevice(nullptr);
     SpareWriters& spare = ThisThreadsSpareWriters();
-    if (m_Finished && spare.size() < kSpareWriters) {
+    if (m_Finished && !m_Writer->hasError() && spare.size() < kSpareWriters) {
         spare.push_back(std::move(m_Writer));
     }
 }

@@ -261,7 +261,7 @@ bool SearchClientWorker::ProcessMessage(ClientMessage& message) {
         qCWarning(lcTrelConnection, "Message not written: no connection to the indexer service");
         return false;
     }
-    ProtocolTrace::Sent(RequestIdOf(message), message.data);
+    ProtocolTrace::Sent(RequestIdOf(message), message.data, m_Supervisor.Secrets());
     const bool headerWritten =
         m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size())) == kFrameHeaderSize;
     const bool written = m_Socket->write(message.data) == message.data.size();
@@ -318,8 +318,7 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
                               &flags.remoteInstalled);
     const ServiceCommand command = m_Supervisor.Command(m_IndexerKind, flags);
     if (command.processName.isEmpty()) {
-        m_InitSettled = true;
-        FailWith(completor.get(), kQelFailed, kRequiredProcessNameEmpty, __FILE__, __LINE__);
+        FailStart(completor.get(), kRequiredProcessNameEmpty);
         return;
     }
     if (initFuture->IsCancelRequested()) {
@@ -331,9 +330,18 @@ void SearchClientWorker::LaunchServer(Trel::ISearchFuture* initFuture) {
         m_Link->SetState(Launched);
         return;
     }
-    m_InitSettled = true;
     const ZnText message(stx_func(kRequiredFailedToStartKey));
-    FailWith(completor.get(), kQelFailed, message, __FILE__, __LINE__);
+    FailStart(completor.get(), message);
+}
+
+void SearchClientWorker::FailStart(Trel::ISearchFutureCompletor* initCompletor,
+                                   const char* failure) {
+    m_InitSettled = true;
+    // Nothing is launched again and the state stays Launching, so no request is ever written:
+    // each one made from now on fails at once with the failure that stopped the client, and
+    // those that wait already fail with it before the host learns of the failure.
+    m_Requests.RefuseFromNowOn(QByteArray(failure));
+    FailWith(initCompletor, kQelFailed, failure, __FILE__, __LINE__);
 }
 
 void SearchClientWorker::slotAppLaunched() {
@@ -527,7 +535,7 @@ void SearchClientWorker::readData() {
         // Taken out of the framer first: the slot runs synchronously, and may drop the
         // connection (which resets the framer) before it returns.
         const ReplyFramer::Frame frame = m_Framer.TakeFrame();
-        ProtocolTrace::Received(frame.id, frame.document);
+        ProtocolTrace::Received(frame.id, frame.document, m_Supervisor.Secrets());
         Q_EMIT signalProcessReply(static_cast<uint>(frame.id), frame.document);
     }
     WatchForStall();

@@ -126,6 +126,8 @@ private: // NOLINT(readability-redundant-access-specifiers)
     void RelaunchNow();
     void GiveUpWaitingForStarts();
     void FailQueuedWhileStartsFail();
+    // The first launch failed for good: settles the initialisation and every request with why.
+    void FailStart(Trel::ISearchFutureCompletor* initCompletor, const char* failure);
     void FailUnsettledInit();
     void CompleteStopFuture();
 

@@ -42,6 +42,12 @@ void ServiceSupervisor::SetCredentials(const QString& user, const QString& passw
     m_User = user;
     m_Password = password;
     m_Key = key;
+    m_Secrets.clear();
+    for (const QString& secret : {user, password, key}) {
+        if (!secret.isEmpty()) {
+            m_Secrets.append(secret);
+        }
+    }
 }
 
 void ServiceSupervisor::Start(QObject* context) {
@@ -106,7 +112,7 @@ ServiceCommand ServiceSupervisor::Command(int32_t kind, const WorkgroupFlags& fl
         arguments << QStringLiteral("-nouserplaced");
     }
     arguments << m_ExtraArguments;
-    ProtocolTrace::CommandLine(command.processName, arguments);
+    ProtocolTrace::CommandLine(command.processName, arguments, m_Secrets);
     return command;
 }
 

@@ -65,6 +65,8 @@ public:
     void SetExtraArguments(const QStringList& arguments) { m_ExtraArguments = arguments; }
     // Takes the three values only while no user is set.
     void SetCredentials(const QString& user, const QString& password, const QString& key);
+    // The credentials' values that are set, which no trace line may show wherever they appear.
+    const QStringList& Secrets() const { return m_Secrets; }
 
     // --- worker thread ---
     // Makes the launcher and the timers, which belong to the calling thread; the timers'
@@ -114,6 +116,7 @@ private:
     QString m_User;
     QString m_Password;
     QString m_Key;
+    QStringList m_Secrets;
     QStringList m_ExtraArguments;
 
     TrelAppLauncher* m_Launcher = nullptr;

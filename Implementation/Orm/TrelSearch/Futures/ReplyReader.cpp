@@ -75,6 +75,16 @@ int NulOffsetBeforeContent(const char* xml, uint32_t length, int textLength) {
     return -1;
 }
 
+// Whether reading these bytes can leave state in a reader that clear() keeps: the entities a
+// DTD declared, the namespace declarations of elements that were not closed (a document that
+// breaks off, or one read only in part), and the version and encoding of a declaration (the
+// usual one is never handed to the reader), which a later document without one would report.
+// A reader that read such a document would read the next one differently from a new reader,
+// so it is not kept.
+bool MayLeaveReaderState(const QByteArray& bytes) {
+    return bytes.contains("<!DOCTYPE") || bytes.contains("xmlns") || bytes.contains("<?");
+}
+
 } // namespace
 
 ReplyReader::ReplyReader(const char* xml, uint32_t length)
@@ -100,8 +110,12 @@ ReplyReader::ReplyReader(const char* xml, uint32_t length)
 
 ReplyReader::~ReplyReader() {
     // Cleared before it is kept: a reused reader starts as a new one would, holding no device
-    // and no bytes of this reply.
+    // and no bytes of this reply. A large reply's reader is not kept at all: making one costs
+    // nothing beside such a parse, and its bytes are not searched for what clear() keeps.
     m_Reader->clear();
+    if (m_Buffer || MayLeaveReaderState(m_Bytes)) {
+        return;
+    }
     std::unique_ptr<QXmlStreamReader>& spare = g_SpareReader.Local();
     if (!spare) {
         spare = std::move(m_Reader);

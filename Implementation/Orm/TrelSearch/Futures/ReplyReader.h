@@ -20,7 +20,9 @@ enum class ReplyAction { Missing, Error, Completed, PartialResult, MessageReceiv
 //
 // Building a QXmlStreamReader costs more than reading a small reply with it, so each thread keeps
 // one and reuses it: a ReplyReader borrows it for its lifetime and hands it back cleared (a
-// second reader alive at once on the same thread is made and freed as usual). The usual UTF-8
+// second reader alive at once on the same thread is made and freed as usual). clear() keeps a
+// DTD's entities and the namespaces of unclosed elements, so the reader of a reply that may
+// have left either, or of a large reply, is freed instead of kept. The usual UTF-8
 // declaration is not handed to the reader (it reads UTF-8 without one): reading it costs a codec
 // lookup by name under a lock that all threads of the process share.
 //
