@@ -79,6 +79,10 @@ struct SequenceCase {
     QByteArray after;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const SequenceCase kSequences[] = {
     {"EntitiesOfAnEarlierDtd",
      "<!DOCTYPE ZentSearchReply [<!ENTITY x \"EVIL\">]><ZentSearchReply><V>&x;</V>"
