@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Implementation/Orm/TrelSearch/Client/DescriptorHeadroom.h"
+#include "Implementation/Orm/TrelSearch/Client/ModuleApplication.h"
 #include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
@@ -176,6 +177,10 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
 const char* CSearchClient::StartWorker(Trel::ISearchFuture* initFuture) {
     if (!HasDescriptorHeadroom(kWorkerStartDescriptors)) {
         return kNoDescriptorsText;
+    }
+    // A worker thread's event loop runs only once the process has an application object.
+    if (const char* failure = ModuleApplication::Ensure()) {
+        return failure;
     }
     auto* worker = new SearchClientWorker(m_Link, initFuture, nullptr);
     m_Link->AttachWorker(worker);
