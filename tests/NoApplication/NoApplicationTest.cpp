@@ -183,9 +183,15 @@ TEST_F(NoApplicationTest, EveryRequestKindWorksAndTheModuleUnloads) {
     AwaitSuccess(future.get(), "Shutdown");
     future.reset();
     client.reset();
-    // The module's own object ends with the module.
     EXPECT_EQ(m_Loader.Unload(), kQelOk) << m_Loader.ErrorString().toStdString();
+#if defined(TREL_MODULE_STAYS_LOADED)
+    // A DLL that has started threads stays in the process (Windows cannot wait for threads
+    // while it unloads one), and so does the object it made.
+    EXPECT_NE(QCoreApplication::instance(), nullptr);
+#else
+    // The module's own object ends with the module.
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
+#endif
 }
 
 } // namespace
