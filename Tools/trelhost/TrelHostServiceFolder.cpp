@@ -1,12 +1,23 @@
 #include "Tools/trelhost/TrelHostServiceFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace TrelHost {
 
 namespace {
 
 constexpr const char* kTmpDir = "TMPDIR";
+constexpr const char* kServerDomain = "TREL_SERVER_DOMAIN";
+
+// Sets `name` to `value`, or clears it, as it was before.
+void Restore(const char* name, bool wasSet, const QByteArray& old) {
+    if (wasSet) {
+        qputenv(name, old);
+    } else {
+        qunsetenv(name);
+    }
+}
 
 } // namespace
 
@@ -17,11 +28,8 @@ TrelHostServiceFolder::~TrelHostServiceFolder() {
     if (!m_Entered) {
         return;
     }
-    if (m_HadTmpDir) {
-        qputenv(kTmpDir, m_OldTmpDir);
-    } else {
-        qunsetenv(kTmpDir);
-    }
+    Restore(kTmpDir, m_HadTmpDir, m_OldTmpDir);
+    Restore(kServerDomain, m_HadServerDomain, m_OldServerDomain);
     // m_Folder removes itself and everything in it.
 }
 
@@ -33,8 +41,14 @@ bool TrelHostServiceFolder::Enter(QString* problem) {
     }
     m_HadTmpDir = qEnvironmentVariableIsSet(kTmpDir);
     m_OldTmpDir = qgetenv(kTmpDir);
-    // Set while trelhost is still single-threaded, before the module is loaded.
+    m_HadServerDomain = qEnvironmentVariableIsSet(kServerDomain);
+    m_OldServerDomain = qgetenv(kServerDomain);
+    // Set while trelhost is still single-threaded, before the module is loaded. The folder's
+    // random name also makes the server names this run's own, for Windows, whose pipe names
+    // no folder keeps apart.
     qputenv(kTmpDir, QFile::encodeName(m_Folder.path()));
+    qputenv(kServerDomain,
+            QByteArray(TREL_SERVER_DOMAIN ".") + QFileInfo(m_Folder.path()).fileName().toLatin1());
     m_Entered = true;
     return true;
 }
