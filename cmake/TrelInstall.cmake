@@ -8,7 +8,7 @@
 #   include/TrelSearchClient/{Interfaces,Qel,Platform,StandIns/Host}/   the headers a host uses
 #   lib/cmake/TrelSearchClient/  lib/pkgconfig/TrelSearchClient.pc
 #
-# On Windows the DLLs and the services are in bin/ and the module in bin/plugins/.
+# On Windows the DLLs, the services and the module are all in bin/.
 include(CMakePackageConfigHelpers)
 
 set(TREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TrelSearchClient)
