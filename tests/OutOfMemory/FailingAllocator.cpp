@@ -50,6 +50,22 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
     return Allocate(size, __builtin_return_address(0));
 }
+// The non-throwing forms too, so that every block here comes from one allocator and goes back
+// to it.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size, __builtin_return_address(0));
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size, __builtin_return_address(0));
+    } catch (...) {
+        return nullptr;
+    }
+}
 void operator delete(void* block) noexcept {
     std::free(block);
 }
