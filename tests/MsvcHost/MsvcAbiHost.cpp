@@ -42,8 +42,8 @@ __declspec(dllimport) Handle __stdcall GetProcessHeap();
 __declspec(dllimport) void* __stdcall HeapAlloc(Handle heap, uint32_t flags, size_t size);
 __declspec(dllimport) int __stdcall HeapFree(Handle heap, uint32_t flags, void* block);
 __declspec(dllimport) const wchar_t* __stdcall GetCommandLineW();
-__declspec(dllimport) Handle __stdcall LoadLibraryExW(const wchar_t* path, Handle file,
-                                                      uint32_t flags);
+__declspec(dllimport) Handle
+    __stdcall LoadLibraryExW(const wchar_t* path, Handle file, uint32_t flags);
 __declspec(dllimport) Handle __stdcall LoadLibraryW(const wchar_t* path);
 __declspec(dllimport) void* __stdcall GetProcAddress(Handle module, const char* name);
 __declspec(dllimport) int __stdcall FreeLibrary(Handle module);
@@ -259,7 +259,8 @@ private:
     Counted m_Count;
 };
 
-// --- the host objects ------------------------------------------------------------------------------
+// --- the host objects
+// ------------------------------------------------------------------------------
 
 class HostString final : public HostObject<IQelHostString, IID_IQelHostString, HostString> {
 public:
@@ -316,8 +317,7 @@ public:
         return kQelOk;
     }
     QelResult GetPluginDefinition(QelUID* pluginId, uint32_t*, uint32_t*, const char16_t** name,
-                                  QelUID*, const char16_t**, uint32_t* third,
-                                  uint32_t*) override {
+                                  QelUID*, const char16_t**, uint32_t* third, uint32_t*) override {
         *pluginId = m_PluginId;
         *name = m_Name;
         *third = m_Third;
@@ -342,8 +342,9 @@ private:
     uint32_t m_Attributes = 0;
 };
 
-class ComponentDescription final : public HostObject<IQelComponentDescription,
-                                               IID_IQelComponentDescription, ComponentDescription> {
+class ComponentDescription final
+    : public HostObject<IQelComponentDescription, IID_IQelComponentDescription,
+                        ComponentDescription> {
 public:
     uint32_t IsDefined() override { return m_Defined ? 1 : 0; }
     QelResult GetComponentIdentity(QelUID* componentId, QelUID* classId,
@@ -570,7 +571,6 @@ struct Module {
     QelStartupFn startup;
     QelShutdownFn shutdown;
 };
-
 
 template <class Fn> Fn Entry(Handle module, const char* name) {
     void* address = GetProcAddress(module, name);
