@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* kTmpDir = "TMPDIR";
 constexpr const char* kServerDomain = "TREL_SERVER_DOMAIN";
+constexpr const char* kRunDomainPrefix = "run-";
+constexpr int kRandomLength = 6; // the XXXXXX of the folder's name
 
 // Sets `name` to `value`, or clears it, as it was before.
 void Restore(const char* name, bool wasSet, const QByteArray& old) {
@@ -43,12 +45,14 @@ bool TrelHostServiceFolder::Enter(QString* problem) {
     m_OldTmpDir = qgetenv(kTmpDir);
     m_HadServerDomain = qEnvironmentVariableIsSet(kServerDomain);
     m_OldServerDomain = qgetenv(kServerDomain);
-    // Set while trelhost is still single-threaded, before the module is loaded. The folder's
-    // random name also makes the server names this run's own, for Windows, whose pipe names
-    // no folder keeps apart.
+    // Set while trelhost is still single-threaded, before the module is loaded. The random end
+    // of the folder's name also makes the server names this run's own, for Windows, whose pipe
+    // names no folder keeps apart; the domain stays shorter than the build's, as the path of a
+    // socket in the folder has a small bound.
     qputenv(kTmpDir, QFile::encodeName(m_Folder.path()));
     qputenv(kServerDomain,
-            QByteArray(TREL_SERVER_DOMAIN ".") + QFileInfo(m_Folder.path()).fileName().toLatin1());
+            QByteArray(kRunDomainPrefix) +
+                QFileInfo(m_Folder.path()).fileName().right(kRandomLength).toLatin1());
     m_Entered = true;
     return true;
 }
