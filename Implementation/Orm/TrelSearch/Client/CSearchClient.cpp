@@ -1,7 +1,5 @@
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 
-#include "Qel/QelCaught.h"
-
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Implementation/Orm/TrelSearch/Client/DescriptorHeadroom.h"
 #include "Implementation/Orm/TrelSearch/Client/ModuleApplication.h"
@@ -24,6 +22,7 @@
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Platform/Togl.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QThread>
 

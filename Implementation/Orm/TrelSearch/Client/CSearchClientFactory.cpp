@@ -1,9 +1,8 @@
 #include "Implementation/Orm/TrelSearch/Client/CSearchClientFactory.h"
 
-#include "Qel/QelCaught.h"
-
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Qel/QelCaught.h"
 
 namespace TrelImpl {
 

@@ -1,9 +1,8 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetIndexStatsFuture.h"
 
-#include "Qel/QelCaught.h"
-
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QXmlStreamReader>
 

@@ -1,10 +1,9 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientGetPropertyFuture.h"
 
-#include "Qel/QelCaught.h"
-
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QXmlStreamReader>
 

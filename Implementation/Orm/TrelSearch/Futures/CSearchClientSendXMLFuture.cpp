@@ -1,8 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
 
-#include "Qel/QelCaught.h"
-
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Qel/QelCaught.h"
 
 namespace TrelImpl {
 

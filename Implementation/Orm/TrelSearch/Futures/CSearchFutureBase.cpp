@@ -1,10 +1,9 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFutureBase.h"
 
-#include "Qel/QelCaught.h"
-
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
+#include "Qel/QelCaught.h"
 
 namespace TrelImpl {
 
