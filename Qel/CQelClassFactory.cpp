@@ -1,10 +1,12 @@
 #include "Qel/CQelClassFactory.h"
 
+#include "Qel/QelCaught.h"
+
 CQelClassFactory::CQelClassFactory(QelCreateInstanceFn creator)
     : QelComponent(nullptr), m_Creator(creator) {}
 
 QelResult CQelClassFactory::CreateInstance(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
-                                           void** out) {
+                                           void** out) try {
     if (!m_Creator) {
         return kQelUnexpected;
     }
@@ -17,6 +19,8 @@ QelResult CQelClassFactory::CreateInstance(IQelUnknown* host, IQelUnknown* outer
         return kQelNoAggregation;
     }
     return m_Creator(host, outer, iid, out);
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CreateClassFactory(QelCreateInstanceFn creator, const QelUID& iid, void** out) {

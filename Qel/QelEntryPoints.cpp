@@ -10,6 +10,7 @@
 #include "Platform/IQelObjectCreator.h"
 #include "Platform/IQelPluginDescription.h"
 #include "Qel/CQelClassFactory.h"
+#include "Qel/QelCaught.h"
 #include "Qel/QelExport.h"
 #include "Qel/QelModule.h"
 #include "Qel/QelRef.h"
@@ -69,15 +70,12 @@ template <class T> void ThrowIfNull(const QelRef<T>& ref) {
     }
 }
 
-// No exception may cross into the host: a thrown result code is the answer, anything else is
-// unexpected.
+// No exception may cross into the host.
 template <class Body> QelResult Guarded(Body body) noexcept {
     try {
         return body();
-    } catch (QelResult code) {
-        return code;
     } catch (...) {
-        return kQelUnexpected;
+        return QelCaughtResult();
     }
 }
 

@@ -9,7 +9,7 @@
 #   lib/cmake/TrelSearchClient/  lib/pkgconfig/TrelSearchClient.pc  lib/pkgconfig/TrelPlatform.pc
 #   .debug/<binary>.debug beside each binary          the debug information, the binaries stripped
 #
-# On Windows the DLLs and the services are in bin/ and the module in bin/plugins/.
+# On Windows the DLLs, the services and the module are all in bin/.
 include(CMakePackageConfigHelpers)
 
 set(TREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TrelSearchClient)

@@ -13,7 +13,8 @@ namespace TrelHost {
 // client has shut down.
 //
 // On Windows local server names are named pipes in one namespace per machine, which TMPDIR
-// does not reach: runs there meet the user's shared services, as with --shared.
+// does not reach; so TREL_SERVER_DOMAIN, which the plug-in and the services put before their
+// server names, names this run too while the folder exists.
 class TrelHostServiceFolder {
 public:
     TrelHostServiceFolder();
@@ -29,6 +30,8 @@ private:
     bool m_Entered = false;
     bool m_HadTmpDir = false;
     QByteArray m_OldTmpDir;
+    bool m_HadServerDomain = false;
+    QByteArray m_OldServerDomain;
 };
 
 } // namespace TrelHost

@@ -7,9 +7,11 @@
 #include "Qel/TrelSearchClientComponents.h"
 #include "StandIns/Host/CQelHostString.h"
 #include "StandIns/Host/QelPluginLoader.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Support/Utf16.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -184,8 +186,15 @@ TEST_F(PluginLoaderTest, SearchesAProjectThroughTheBinIndexer) {
     QelRef<Trel::ISearchClient> client;
     ASSERT_EQ(factory->CreateSearchClient(1, client.put()), kQelOk);
     QelRef<Trel::ISearchFuture> future;
-    ASSERT_EQ(client->Initialize(future.put()), kQelOk);
-    AwaitSuccess(future.get(), "Initialize");
+    QCoreApplication* const hostApplication = QCoreApplication::instance();
+    {
+        // A host's own application object serves the module as it stands.
+        TrelTest::LogCapture log;
+        ASSERT_EQ(client->Initialize(future.put()), kQelOk);
+        AwaitSuccess(future.get(), "Initialize");
+        EXPECT_TRUE(log.Lines().filter(QStringLiteral("application object")).isEmpty());
+    }
+    EXPECT_EQ(QCoreApplication::instance(), hostApplication);
     const QString database = QDir(project).filePath(QStringLiteral(".db"));
     ASSERT_EQ(client->SetProjectRoots(Utf16(project), Utf16(database), u"", future.put()), kQelOk);
     AwaitSuccess(future.get(), "SetProjectRoots");

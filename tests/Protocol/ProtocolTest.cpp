@@ -189,6 +189,39 @@ TEST(IndexerNames, ProcessAndServerNamePerKind) {
     }
 }
 
+// A run's own domain replaces the build's; anything that could leave the socket folder or the
+// pipe namespace, or is empty or too long, is ignored.
+TEST(IndexerNames, ARunsWellFormedDomainReplacesTheBuildsOne) {
+    const QString domain = QStringLiteral(TREL_SERVER_DOMAIN);
+    const struct {
+        const char* value;
+        QString expected;
+    } cases[] = {
+        {"com.zentorm.trelhost-Ab3_x", QStringLiteral("com.zentorm.trelhost-Ab3_x.localbin")},
+        {"", domain + QStringLiteral(".localbin")},
+        {"../elsewhere", domain + QStringLiteral(".localbin")},
+        {"a/b", domain + QStringLiteral(".localbin")},
+        {"a\\b", domain + QStringLiteral(".localbin")},
+        {"a..b", domain + QStringLiteral(".localbin")},
+        {".a", domain + QStringLiteral(".localbin")},
+        {"a b", domain + QStringLiteral(".localbin")},
+        {"\xc3\xa9t\xc3\xa9", domain + QStringLiteral(".localbin")},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", // 65
+         domain + QStringLiteral(".localbin")},
+    };
+    const QByteArray before = qgetenv("TREL_SERVER_DOMAIN");
+    const bool wasSet = qEnvironmentVariableIsSet("TREL_SERVER_DOMAIN");
+    for (const auto& c : cases) {
+        qputenv("TREL_SERVER_DOMAIN", c.value);
+        EXPECT_EQ(IndexerServerName(kIndexerBin), c.expected) << c.value;
+    }
+    if (wasSet) {
+        qputenv("TREL_SERVER_DOMAIN", before);
+    } else {
+        qunsetenv("TREL_SERVER_DOMAIN");
+    }
+}
+
 // Reference counts are read back through AddRef, which returns the new count.
 uint32_t References(IQelUnknown* object) {
     const uint32_t count = object->AddRef() - 1;

@@ -334,10 +334,6 @@ TEST_F(TrelhostCases, WaitTakesFractionsOfASecond) {
 
 // A service that serves this user's shared name already (the test's TMPDIR is the user's here).
 TEST_F(TrelhostCases, SharedUsesTheUsersServiceAndSaysSo) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "named pipes are one namespace per machine: a private service folder does "
-                    "not keep a run from the user's shared service on Windows";
-#endif
     ServiceProcess shared(QStringLiteral("ZentBinIndexer"), QDir::tempPath());
     ASSERT_TRUE(shared.Start({QStringLiteral("-project"), m_Project}));
 

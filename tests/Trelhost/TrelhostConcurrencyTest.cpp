@@ -32,10 +32,6 @@ TEST(TrelhostConcurrency, PairsOfRunsOnTwoProjectsEachGetTheirOwnAnswer) {
 #if !defined(TREL_HAVE_SERVICES)
     GTEST_SKIP() << "the stand-in indexer services are not part of this build";
 #endif
-#if defined(_WIN32)
-    GTEST_SKIP() << "named pipes are one namespace per machine: a private service folder does "
-                    "not keep two runs' services apart on Windows";
-#endif
     const Project projects[] = {
         {MakeProject(QStringLiteral("north"), QStringLiteral("North"), "Harbour at dawn\t0\n"),
          "North/Harbour at dawn"},

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/ClientMessage.h"
 #include "Implementation/Orm/TrelSearch/Client/DescriptorHeadroom.h"
+#include "Implementation/Orm/TrelSearch/Client/ModuleApplication.h"
 #include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientLink.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
@@ -21,11 +22,13 @@
 #include "Interfaces/ISearchFutureCompletor.h"
 #include "Platform/Togl.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QThread>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace TrelImpl {
 
@@ -84,12 +87,16 @@ QelResult CSearchClient::InitializeInstance(IQelUnknown* host) {
 
 // --- settings ---------------------------------------------------------------------------------
 
-QelResult CSearchClient::SetLogDirectory(const char16_t* path) {
+QelResult CSearchClient::SetLogDirectory(const char16_t* path) try {
     return SetStartText(path, &m_LogDirectory);
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::SetLanguages(const char16_t* languages) {
+QelResult CSearchClient::SetLanguages(const char16_t* languages) try {
     return SetStartText(languages, &m_Languages);
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchClient::SetStartText(const char16_t* text, QString* setting) {
@@ -105,7 +112,7 @@ QelResult CSearchClient::SetStartText(const char16_t* text, QString* setting) {
 }
 
 QelResult CSearchClient::SetWorkgroupFlags(int32_t installed, int32_t client, int32_t disconnected,
-                                           int32_t remoteInstalled) {
+                                           int32_t remoteInstalled) try {
     std::lock_guard<std::mutex> lock(m_SettingsMutex);
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
@@ -115,9 +122,12 @@ QelResult CSearchClient::SetWorkgroupFlags(int32_t installed, int32_t client, in
     m_WorkgroupDisconnected = disconnected != 0;
     m_WorkgroupRemoteInstalled = remoteInstalled != 0;
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::SetCredentials(const char* user, const char* password, const char* key) {
+QelResult CSearchClient::SetCredentials(const char* user, const char* password,
+                                        const char* key) try {
     if (!user || !password || !key) {
         return kQelInvalidArgument;
     }
@@ -129,9 +139,11 @@ QelResult CSearchClient::SetCredentials(const char* user, const char* password, 
     m_Password = passwordText;
     m_Key = keyText;
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::AddServiceArgument(const char16_t* argument, const char16_t* value) {
+QelResult CSearchClient::AddServiceArgument(const char16_t* argument, const char16_t* value) try {
     if (!argument) {
         return kQelInvalidArgument;
     }
@@ -142,11 +154,13 @@ QelResult CSearchClient::AddServiceArgument(const char16_t* argument, const char
         m_ExtraArguments.append(FromUtf16(value));
     }
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 // --- lifecycle --------------------------------------------------------------------------------
 
-QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
+QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) try {
     if (m_State.load() != NotInitialized) {
         return kQelAlreadyInitialized;
     }
@@ -171,35 +185,53 @@ QelResult CSearchClient::Initialize(Trel::ISearchFuture** out) {
     }
     *out = initFuture.detach();
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 const char* CSearchClient::StartWorker(Trel::ISearchFuture* initFuture) {
     if (!HasDescriptorHeadroom(kWorkerStartDescriptors)) {
         return kNoDescriptorsText;
     }
-    auto* worker = new SearchClientWorker(m_Link, initFuture, nullptr);
-    m_Link->AttachWorker(worker);
-    auto* thread = new QThread();
-    QObject::connect(thread, &QThread::started, worker, &SearchClientWorker::threadStarted);
-    QObject::connect(thread, &QThread::finished, worker, &SearchClientWorker::threadFinished);
-    if (SearchThreadReaper::Adopt(thread)) {
+    // A worker thread's event loop runs only once the process has an application object.
+    if (const char* failure = ModuleApplication::Ensure()) {
+        return failure;
+    }
+    // Owned here until the thread runs, so a failure on the way (an allocation that throws
+    // included) leaves nothing made, attached or adopted behind.
+    auto worker = std::make_unique<SearchClientWorker>(m_Link, initFuture, nullptr);
+    auto thread = std::make_unique<QThread>();
+    QObject::connect(thread.get(), &QThread::started, worker.get(),
+                     &SearchClientWorker::threadStarted);
+    QObject::connect(thread.get(), &QThread::finished, worker.get(),
+                     &SearchClientWorker::threadFinished);
+    if (!SearchThreadReaper::Adopt(thread.get())) {
+        return kNoThreadText;
+    }
+    m_Link->AttachWorker(worker.get());
+    try {
         worker->SetLogDirectory(m_LogDirectory);
         worker->SetLanguages(m_Languages);
         worker->SetExtraArguments(m_ExtraArguments);
-        worker->moveToThread(thread);
+        worker->moveToThread(thread.get());
         if (Togl_GetToggle(kSpeechToTextToggle)) {
             worker->SetCredentials(m_User, m_Password, m_Key);
         }
         thread->start(QThread::InheritPriority);
-        if (thread->isRunning() || thread->isFinished()) {
-            return nullptr;
-        }
-        SearchThreadReaper::Disown(thread);
+    } catch (...) {
+        m_Link->CutWorker();
+        SearchThreadReaper::Disown(thread.get());
+        throw;
+    }
+    if (thread->isRunning() || thread->isFinished()) {
+        // The worker and the thread delete themselves when the thread ends.
+        static_cast<void>(worker.release());
+        static_cast<void>(thread.release());
+        return nullptr;
     }
     // The system made no thread: nothing ever ran on it, so both are deleted here.
+    SearchThreadReaper::Disown(thread.get());
     m_Link->CutWorker();
-    delete worker;
-    delete thread;
     return kNoThreadText;
 }
 
@@ -219,11 +251,13 @@ QelResult CSearchClient::Reserved14() {
     return kQelNotImplemented;
 }
 
-QelResult CSearchClient::SendCancel(Trel::ISearchFuture** out) {
+QelResult CSearchClient::SendCancel(Trel::ISearchFuture** out) try {
     return SendAction("Cancel", out);
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
+QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) try {
     const uint32_t state = m_State.load();
     if (state == NotInitialized || state == ShuttingDown) {
         return kQelFailed;
@@ -248,6 +282,8 @@ QelResult CSearchClient::Shutdown(Trel::ISearchFuture** out) {
     }
     *out = stopFuture.detach();
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 bool CSearchClient::BeginShutdown() {
@@ -378,7 +414,8 @@ QelResult CSearchClient::NewLifecycleFuture(Trel::ISearchFuture** out,
 }
 
 QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char16_t* databaseRoot,
-                                         const char16_t* projectUID, Trel::ISearchFuture** out) {
+                                         const char16_t* projectUID,
+                                         Trel::ISearchFuture** out) try {
     if (!projectRoot || !databaseRoot || !projectUID) {
         return kQelInvalidArgument;
     }
@@ -403,10 +440,12 @@ QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char
         m_ProjectUID = uid;
     }
     return requested;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16_t* host,
-                                     Trel::ISearchFuture** out) {
+                                     Trel::ISearchFuture** out) try {
     if (!bins || !host) {
         return kQelInvalidArgument;
     }
@@ -422,9 +461,11 @@ QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16
         }
         return document.Finish();
     });
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** out) {
+QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** out) try {
     if (m_State.load() != Connected) {
         return kQelFailed;
     }
@@ -432,10 +473,12 @@ QelResult CSearchClient::SendAction(const char* action, Trel::ISearchFuture** ou
         return RequestDocument(m_IndexerKind, action ? action : "", future->GetRequestId())
             .Finish();
     });
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchClient::SetProperty(const char* name, const char* value,
-                                     Trel::ISearchFuture** out) {
+                                     Trel::ISearchFuture** out) try {
     if (!name || !value || std::strcmp(name, kProjectRootProperty) == 0) {
         return kQelInvalidArgument;
     }
@@ -452,9 +495,11 @@ QelResult CSearchClient::SetProperty(const char* name, const char* value,
         m_LanguageID = valueText;
     }
     return requested;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out) {
+QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out) try {
     if (!name) {
         return kQelInvalidArgument;
     }
@@ -465,9 +510,11 @@ QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out
             .Element(QStringLiteral("Property"), QString::fromUtf8(name))
             .Finish();
     });
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearchFuture** out) {
+QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearchFuture** out) try {
     if (!query || (scope & (kScopeBins | kScopeScripts)) == 0) {
         return kQelInvalidArgument;
     }
@@ -485,16 +532,20 @@ QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearc
         }
         return document.Finish();
     });
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::GetIndexStats(bool update, Trel::ISearchFuture** out) {
+QelResult CSearchClient::GetIndexStats(bool update, Trel::ISearchFuture** out) try {
     const char* action = update ? "GetStatsUpdate" : "GetStats";
     return Request(&CreateGetIndexStatsFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
         return RequestDocument(m_IndexerKind, action, future->GetRequestId()).Finish();
     });
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearchFuture** out) {
+QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearchFuture** out) try {
     // A frame's length field is signed 32-bit, so longer documents cannot be sent.
     if (!xml || !out || length > static_cast<uint32_t>(INT32_MAX)) {
         return kQelInvalidArgument;
@@ -519,6 +570,8 @@ QelResult CSearchClient::SendXML(const char* xml, uint32_t length, Trel::ISearch
             ->SetRequestId(id);
         return QByteArray(xml, static_cast<int>(length));
     });
+} catch (...) {
+    return QelCaughtResult();
 }
 
 } // namespace TrelImpl

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Client/CSearchClient.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Qel/QelCaught.h"
 
 namespace TrelImpl {
 
@@ -23,7 +24,7 @@ QelResult CSearchClientFactory::InitializeInstance(IQelUnknown* host) {
     return QelKeepHostUnknown(host, &m_HostUnknown);
 }
 
-QelResult CSearchClientFactory::CreateSearchClient(int32_t kind, Trel::ISearchClient** out) {
+QelResult CSearchClientFactory::CreateSearchClient(int32_t kind, Trel::ISearchClient** out) try {
     if (!out || !IsIndexerKind(kind)) {
         return kQelInvalidArgument;
     }
@@ -36,18 +37,24 @@ QelResult CSearchClientFactory::CreateSearchClient(int32_t kind, Trel::ISearchCl
     // worker launches the service.
     static_cast<CSearchClient*>(*out)->SetIndexerKind(kind);
     return created;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 uint32_t CSearchClientFactory::GetSingletonState() {
     return m_SingletonState.load();
 }
 
-QelResult CSearchClientFactory::SetSingletonStateTwo() {
+QelResult CSearchClientFactory::SetSingletonStateTwo() try {
     return StoreSingletonState(kSingletonStateTwo);
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClientFactory::SetSingletonStateFour() {
+QelResult CSearchClientFactory::SetSingletonStateFour() try {
     return StoreSingletonState(kSingletonStateFour);
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchClientFactory::StoreSingletonState(uint32_t state) {

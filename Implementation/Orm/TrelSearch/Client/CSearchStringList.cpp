@@ -1,5 +1,7 @@
 #include "Implementation/Orm/TrelSearch/Client/CSearchStringList.h"
 
+#include "Qel/QelCaught.h"
+
 namespace TrelImpl {
 
 // The list needs nothing from the host, but it is made only for one.
@@ -11,7 +13,7 @@ uint32_t CSearchStringList::GetCount() {
     return static_cast<uint32_t>(m_Strings.size());
 }
 
-QelResult CSearchStringList::GetString(uint32_t index, const char16_t** out) {
+QelResult CSearchStringList::GetString(uint32_t index, const char16_t** out) try {
     if (!out) {
         return kQelInvalidArgument;
     }
@@ -22,14 +24,18 @@ QelResult CSearchStringList::GetString(uint32_t index, const char16_t** out) {
     const QString& entry = m_Strings.at(static_cast<int>(index));
     *out = reinterpret_cast<const char16_t*>(entry.utf16());
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchStringList::AddString(const char16_t* text) {
+QelResult CSearchStringList::AddString(const char16_t* text) try {
     if (!text) {
         return kQelInvalidArgument;
     }
     m_Strings.append(QString::fromUtf16(text));
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 } // namespace TrelImpl

@@ -88,11 +88,9 @@ void PendingRequests::RequestStop(Trel::ISearchFuture* stopFuture) {
         return;
     }
     QelRef<Trel::ISearchFuture> initFuture;
-    std::deque<ClientMessage> queued;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         initFuture = m_InitFuture;
-        queued = TakeWholeQueue();
         if (m_StopFuture.get() != stopFuture) {
             m_StopFuture = QelRef<Trel::ISearchFuture>(stopFuture);
         }
@@ -100,6 +98,14 @@ void PendingRequests::RequestStop(Trel::ISearchFuture* stopFuture) {
     }
     if (initFuture) {
         initFuture->Cancel();
+    }
+    // Taken after the stop is marked, which allocates nothing: when taking them fails for want
+    // of memory, the stop still stands. Nothing is written once the stop is marked, so what
+    // comes in meanwhile is failed here as well.
+    std::deque<ClientMessage> queued;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        queued = TakeWholeQueue();
     }
     for (const ClientMessage& message : queued) {
         FailStopped(message);

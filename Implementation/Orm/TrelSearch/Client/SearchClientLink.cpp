@@ -23,7 +23,13 @@ template <class Tell> bool SearchClientLink::TellWorker(Tell tell) {
     if (!m_Worker) {
         return false;
     }
-    tell(m_Worker);
+    try {
+        tell(m_Worker);
+    } catch (...) {
+        // What the worker was told before the failure (a stop, say) must still reach it.
+        m_Worker->WakeThread();
+        throw;
+    }
     m_Worker->WakeThread();
     return true;
 }

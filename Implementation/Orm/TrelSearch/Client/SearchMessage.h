@@ -20,6 +20,7 @@ constexpr int kFrameHeaderSize = 8;
 QString IndexerProcessName(int32_t kind);
 
 // The service's local server name for a kind (`<domain>.localbin`, ...); empty for any other.
+// The domain is the build's, unless TREL_SERVER_DOMAIN names a well-formed one for this run.
 QString IndexerServerName(int32_t kind);
 
 // Writes the XML declaration and opens the "ZentSearchMessage" root with its "MessageID",

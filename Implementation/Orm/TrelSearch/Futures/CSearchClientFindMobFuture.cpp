@@ -3,6 +3,7 @@
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QXmlStreamReader>
 
@@ -55,12 +56,14 @@ QByteArray ElementTextUtf8(QXmlStreamReader& reader) {
 
 } // namespace
 
-QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) {
+QelResult CSearchClientFindMobFuture::GetResultCount(uint32_t* count) try {
     return CountWhenComplete(count, m_Results.Count());
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,
-                                                IQelHostString** value) {
+                                                IQelHostString** value) try {
     const QelResult readable = CheckEntryWhenComplete(index, m_Results.Count());
     if (QelFailed(readable)) {
         return readable;
@@ -76,9 +79,11 @@ QelResult CSearchClientFindMobFuture::GetResult(uint32_t index, uint16_t* kind,
         *kind = m_Results.KindAt(index);
     }
     return handedOut;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
+QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) try {
     if (!HostUnknown()) {
         return kQelNoHostUnknown;
     }
@@ -86,6 +91,8 @@ QelResult CSearchClientFindMobFuture::GetQuery(IQelHostString** query) {
         return kQelInvalidArgument;
     }
     return HandOutGuardedText(m_Query, query);
+} catch (...) {
+    return QelCaughtResult();
 }
 
 void CSearchClientFindMobFuture::SetQuery(const char* text) {

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QXmlStreamReader>
 
@@ -30,12 +31,15 @@ BinStatsRecord ReadBin(QXmlStreamReader& reader) {
 
 } // namespace
 
-QelResult CSearchClientGetIndexStatsFuture::GetBinCount(uint32_t* count) {
+QelResult CSearchClientGetIndexStatsFuture::GetBinCount(uint32_t* count) try {
     return CountWhenComplete(count, static_cast<size_t>(m_BinStats.size()));
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchClientGetIndexStatsFuture::GetBinStats(uint32_t index, const char16_t** binName,
-                                                        uint32_t* numAudio, uint32_t* numIndexed) {
+                                                        uint32_t* numAudio,
+                                                        uint32_t* numIndexed) try {
     const QelResult readable =
         CheckEntryWhenComplete(index, static_cast<size_t>(m_BinStats.size()));
     if (QelFailed(readable)) {
@@ -52,10 +56,12 @@ QelResult CSearchClientGetIndexStatsFuture::GetBinStats(uint32_t index, const ch
         *numIndexed = record.numIndexed;
     }
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 // Only the "Result" element is looked for, not the envelope around it.
-QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_t length) {
+QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_t length) try {
     if (!xml) {
         return kQelInvalidArgument;
     }
@@ -64,6 +70,8 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
         return RefuseUnreadable(reply);
     }
     return ContinueReply(reply, reply.Action());
+} catch (...) {
+    return QelCaughtResult();
 }
 
 // A reply handed over by the worker stands on the "Result" of an envelope that is the document

@@ -3,6 +3,7 @@
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Platform/TrelSearchSupport.h"
+#include "Qel/QelCaught.h"
 
 #include <QXmlStreamReader>
 
@@ -10,7 +11,7 @@ namespace TrelImpl {
 
 // Pending until complete, although GetValue answers earlier: the count of a growing list means
 // nothing before the reply is in.
-QelResult CSearchClientGetPropertyFuture::GetValueCount(uint32_t* count) {
+QelResult CSearchClientGetPropertyFuture::GetValueCount(uint32_t* count) try {
     if (!count) {
         return kQelInvalidArgument;
     }
@@ -21,11 +22,13 @@ QelResult CSearchClientGetPropertyFuture::GetValueCount(uint32_t* count) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     *count = static_cast<uint32_t>(m_Values.size());
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 // The value is copied under m_Mutex and handed to the host after it is let go, so the host's
 // string code never runs under our lock.
-QelResult CSearchClientGetPropertyFuture::GetValue(IQelHostString** value, int32_t index) {
+QelResult CSearchClientGetPropertyFuture::GetValue(IQelHostString** value, int32_t index) try {
     if (!value) {
         return kQelInvalidArgument;
     }
@@ -45,9 +48,11 @@ QelResult CSearchClientGetPropertyFuture::GetValue(IQelHostString** value, int32
         text = m_Values.at(index).toUtf8();
     }
     return HostStringHandOut::HandOutText(HostUnknown(), text, value);
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name) {
+QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name) try {
     if (!name) {
         return kQelInvalidArgument;
     }
@@ -55,6 +60,8 @@ QelResult CSearchClientGetPropertyFuture::GetPropertyName(IQelHostString** name)
         return kQelNoHostUnknown;
     }
     return HandOutGuardedText(m_PropertyName, name);
+} catch (...) {
+    return QelCaughtResult();
 }
 
 void CSearchClientGetPropertyFuture::SetPropertyName(const char* name) {

@@ -1,10 +1,11 @@
 #include "Implementation/Orm/TrelSearch/Futures/CSearchClientSendXMLFuture.h"
 
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
+#include "Qel/QelCaught.h"
 
 namespace TrelImpl {
 
-QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {
+QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) try {
     if (!reply) {
         return kQelInvalidArgument;
     }
@@ -16,11 +17,13 @@ QelResult CSearchClientSendXMLFuture::TakeReply(IQelHostString** reply) {
     *reply = m_Replies.front().detach();
     m_Replies.pop_front();
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 // The request succeeds even when the host could not make a string for this reply: the reply
 // was received, only its copy for the host is missing.
-QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t length) {
+QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t length) try {
     if (!HostUnknown()) {
         return kQelNoHostUnknown;
     }
@@ -35,6 +38,8 @@ QelResult CSearchClientSendXMLFuture::SetReplyXML(const char* xml, uint32_t leng
     }
     SetResultCode(kQelOk);
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 // Only a reply that can be read whole is kept for the host: one that breaks off is not taken

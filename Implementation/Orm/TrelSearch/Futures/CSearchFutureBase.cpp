@@ -3,6 +3,7 @@
 #include "Implementation/Orm/TrelSearch/Futures/HostStringHandOut.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
+#include "Qel/QelCaught.h"
 
 namespace TrelImpl {
 
@@ -21,27 +22,36 @@ uint32_t CSearchFutureBase::GetRequestId() {
     return m_RequestId.load();
 }
 
-QelResult CSearchFutureBase::Cancel() {
+QelResult CSearchFutureBase::Cancel() try {
     m_CancelRequested.store(true);
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::Wait() {
+QelResult CSearchFutureBase::Wait() try {
     m_Completion.Wait(-1);
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) {
+QelResult CSearchFutureBase::WaitFor(uint32_t milliseconds) try {
     // The host's count is signed: 0 only polls, and a negative value (top bit set) waits
     // without limit.
     return m_Completion.Wait(static_cast<int32_t>(milliseconds)) ? kQelOk : kQelNotComplete;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::CheckCompletion() {
+QelResult CSearchFutureBase::CheckCompletion() try {
     return IsComplete() ? kQelOk : kQelNotComplete;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second, const char** text) {
+QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second,
+                                           const char** text) try {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (first) {
         *first = m_StatusInfoFirst;
@@ -53,13 +63,17 @@ QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second, co
         *text = m_StatusInfoText.constData();
     }
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::GetResultCode() {
+QelResult CSearchFutureBase::GetResultCode() try {
     return IsComplete() ? m_ResultCode.load() : kQelNotComplete;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line) {
+QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line) try {
     if (!IsComplete()) {
         return kQelNotComplete;
     }
@@ -71,14 +85,18 @@ QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line)
         *line = m_ErrorLine;
     }
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
-QelResult CSearchFutureBase::IsResetBlocked(uint32_t* blocked) {
+QelResult CSearchFutureBase::IsResetBlocked(uint32_t* blocked) try {
     if (!blocked) {
         return kQelInvalidArgument;
     }
     *blocked = m_ResetBlocked.load() ? 1 : 0;
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 QelResult CSearchFutureBase::GetErrorInfo(IQelHostString** message, IQelHostString** file,
@@ -87,7 +105,7 @@ QelResult CSearchFutureBase::GetErrorInfo(IQelHostString** message, IQelHostStri
     try {
         return HandOutErrorInfo(message, file, line);
     } catch (...) {
-        return kQelUnexpected;
+        return QelCaughtResult();
     }
 }
 
@@ -103,39 +121,47 @@ void CSearchFutureBase::SetRequestId(uint32_t id) {
     m_RequestId.store(id);
 }
 
-void CSearchFutureBase::SignalCompletion() {
+void CSearchFutureBase::SignalCompletion() try {
     // Complete until a reset, however often it is signalled or waited on; a thread blocked in
     // Wait or WaitFor is woken, and nothing else happens when none is.
     m_Completion.Set();
+} catch (...) {
+    // A completor slot has no result to answer with; the future keeps what it had.
 }
 
-void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) {
+void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) try {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_StatusInfoFirst = first;
     m_StatusInfoSecond = second;
     if (text) {
         m_StatusInfoText = QByteArray(text);
     }
+} catch (...) {
+    // A completor slot has no result to answer with; the future keeps what it had.
 }
 
-void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) {
+void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) try {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
         m_ErrorFile = QByteArray(file);
     }
     m_ErrorLine = line;
+} catch (...) {
+    // A completor slot has no result to answer with; the future keeps what it had.
 }
 
 void CSearchFutureBase::SetResultCode(uint32_t code) {
     m_ResultCode.store(static_cast<QelResult>(code));
 }
 
-QelResult CSearchFutureBase::ResetCompletion() {
+QelResult CSearchFutureBase::ResetCompletion() try {
     if (m_ResetBlocked.load()) {
         return kQelResetBlocked;
     }
     m_Completion.Clear();
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 void CSearchFutureBase::UnblockReset() {
@@ -143,7 +169,7 @@ void CSearchFutureBase::UnblockReset() {
 }
 
 QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const char* file,
-                                      uint32_t line) {
+                                      uint32_t line) try {
     if (!message) {
         return kQelInvalidArgument;
     }
@@ -155,6 +181,8 @@ QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const 
     m_ErrorFile = file ? QByteArray(file) : QByteArray();
     m_ErrorLine = line;
     return kQelOk;
+} catch (...) {
+    return QelCaughtResult();
 }
 
 void CSearchFutureBase::BlockReset() {

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/CSearchFutureComponent.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
+#include "Qel/QelCaught.h"
 
 #include <cstdint>
 
@@ -20,8 +21,10 @@ public:
     using Frame::Frame;
 
     // Trel::ISearchClientSetXMLFutureCompletor
-    QelResult SetReplyXML(const char* xml, uint32_t length) override {
+    QelResult SetReplyXML(const char* xml, uint32_t length) override try {
         return this->ReadFromRoot(xml, length);
+    } catch (...) {
+        return QelCaughtResult();
     }
 };
 
