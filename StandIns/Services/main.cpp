@@ -1,3 +1,4 @@
+#include "Implementation/Orm/TrelSearch/Client/ServerDomain.h"
 #include "StandIns/Services/IndexerService.h"
 #include "StandIns/Services/ProcessLifeline.h"
 #include "StandIns/Services/SecretInput.h"
@@ -16,30 +17,10 @@ namespace {
 constexpr int kServiceKind = TREL_SERVICE_KIND;
 static_assert(kServiceKind >= 1 && kServiceKind <= 3, "TREL_SERVICE_KIND must be 1, 2 or 3");
 
-// The plug-in's rule: the build's domain, unless the environment the service inherited names a
-// well-formed one for this run (Windows pipes are one namespace per machine, so a run that
-// wants services of its own needs names of its own there).
-bool IsServerDomain(const QByteArray& text) {
-    if (text.isEmpty() || text.size() > 64 || text.startsWith('.') || text.endsWith('.') ||
-        text.contains("..")) {
-        return false;
-    }
-    for (const char c : text) {
-        const bool letterOrDigit =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '.' && c != '-' && c != '_') {
-            return false;
-        }
-    }
-    return true;
-}
-
 QString ServerName() {
     static const char* const kLastLabels[] = {"localbin", "localphonetic", "localsearch"};
-    const QByteArray chosen = qgetenv("TREL_SERVER_DOMAIN");
-    const QString domain =
-        QString::fromLatin1(IsServerDomain(chosen) ? chosen.constData() : TREL_SERVER_DOMAIN);
-    return domain + QLatin1Char('.') + QLatin1String(kLastLabels[kServiceKind - 1]);
+    return TrelImpl::ServerDomain() + QLatin1Char('.') +
+           QLatin1String(kLastLabels[kServiceKind - 1]);
 }
 
 int Fail(const QString& problem, int code) {

@@ -1,44 +1,11 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
 
 #include "Implementation/Orm/TrelSearch/Client/RequestDocument.h"
+#include "Implementation/Orm/TrelSearch/Client/ServerDomain.h"
 
 #include <QtEndian>
 
 namespace TrelImpl {
-
-namespace {
-
-// Leading labels of every local server name, a build setting.
-constexpr const char* kServerDomain = TREL_SERVER_DOMAIN;
-// Replaces them for one run of a host and the services it starts, which inherit it: Windows
-// has one namespace of named pipes per machine, so a test or a tool run that wants services of
-// its own needs names of its own there. Hosts that do not set it see the names they rely on.
-constexpr const char* kServerDomainVariable = "TREL_SERVER_DOMAIN";
-constexpr int kMostServerDomainLength = 64;
-
-// Labels of letters, digits, '-' and '_' joined by dots: nothing that leaves TMPDIR or the pipe
-// namespace, or that a peer could read otherwise.
-bool IsServerDomain(const QByteArray& text) {
-    if (text.isEmpty() || text.size() > kMostServerDomainLength || text.startsWith('.') ||
-        text.endsWith('.') || text.contains("..")) {
-        return false;
-    }
-    for (const char c : text) {
-        const bool letterOrDigit =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '.' && c != '-' && c != '_') {
-            return false;
-        }
-    }
-    return true;
-}
-
-QString ServerDomain() {
-    const QByteArray chosen = qgetenv(kServerDomainVariable);
-    return QString::fromLatin1(IsServerDomain(chosen) ? chosen.constData() : kServerDomain);
-}
-
-} // namespace
 
 QString IndexerProcessName(int32_t kind) {
     switch (kind) {
