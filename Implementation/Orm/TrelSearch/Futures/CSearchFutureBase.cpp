@@ -177,6 +177,32 @@ QelResult CSearchFutureBase::ContinueReply(ReplyReader& reply, ReplyAction /*act
     return readable;
 }
 
+bool CSearchFutureBase::ContinueStrictReply(StrictXmlReader& /*reply*/, ReplyAction /*action*/,
+                                            QelResult* result) {
+    SetResultCode(static_cast<uint32_t>(kQelOk));
+    *result = kQelOk;
+    return true;
+}
+
+void CSearchFutureBase::ReadStrictResultPasses(
+    StrictXmlReader& reply, ReplyAction action, bool partialCounts,
+    const std::function<void(StrictXmlReader&)>& readPayload) {
+    for (;;) {
+        if (action == ReplyAction::Error) {
+            SetResultCode(static_cast<uint32_t>(kQelFailed));
+        } else if (action == ReplyAction::Completed ||
+                   (partialCounts && action == ReplyAction::PartialResult)) {
+            readPayload(reply);
+            SetResultCode(kQelOk);
+        }
+        if (reply.AtEnd() || !reply.SkipToElement("ZentSearchReply") ||
+            !reply.SkipToElement("Result")) {
+            return;
+        }
+        action = ActionOf(reply.Attribute("Action"));
+    }
+}
+
 QelResult
 CSearchFutureBase::ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
                                     const std::function<void(QXmlStreamReader&)>& readPayload) {

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/CompletionLatch.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
+#include "Implementation/Orm/TrelSearch/Futures/StrictXmlReader.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
@@ -80,6 +81,11 @@ public:
     // so both entries give the same outcome. The plain future keeps no payload: a readable
     // reply sets kQelOk.
     virtual QelResult ContinueReply(ReplyReader& reply, ReplyAction action);
+    // ContinueReply for a plain reply (StrictXmlReader::IsPlain), which the worker reads without
+    // a Qt reader: `reply` stands on the "Result" element, and the future does what ContinueReply
+    // does, with the same outcome. A plain reply is always readable. Returns false, having done
+    // nothing, when the future leaves the reply to ContinueReply.
+    virtual bool ContinueStrictReply(StrictXmlReader& reply, ReplyAction action, QelResult* result);
 
     // The counterpart of UnblockReset. Nothing in the plug-in blocks resets; hosts of the wider
     // framework may, so the refusal path stays reachable.
@@ -95,6 +101,9 @@ protected:
     // anything else changes nothing. Ends as RefuseUnreadable does, with its result.
     QelResult ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
                                const std::function<void(QXmlStreamReader&)>& readPayload);
+    // ReadResultPasses over a plain reply.
+    void ReadStrictResultPasses(StrictXmlReader& reply, ReplyAction action, bool partialCounts,
+                                const std::function<void(StrictXmlReader&)>& readPayload);
     // SetReplyXML of the parsers that read from the root on: positions a reader on the first
     // "Result" and hands it to ContinueReply; a reply without one is only judged readable or not.
     QelResult ReadFromRoot(const char* xml, uint32_t length);
