@@ -425,10 +425,8 @@ bool StrictXmlReader::CheckRun(const char* from, const char* to, bool attribute)
             }
             at += length;
             continue;
-        } else if (c == '<') {
-            return false;
-        } else if (c == ']' && end - at >= 3 && at[1] == ']' && at[2] == '>') {
-            return false;
+        } else if (c == '<' || (c == ']' && end - at >= 3 && at[1] == ']' && at[2] == '>')) {
+            return false; // "<" in an attribute value, or "]]>" in a text
         }
         ++at;
     }
