@@ -71,6 +71,12 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
     if (!xml) {
         return kQelInvalidArgument;
     }
+    QelResult plain = kQelOk;
+    if (ReadPlain(
+            xml, length, [](StrictXmlReader& reader) { return reader.SkipToElement("Result"); },
+            &plain)) {
+        return plain;
+    }
     ReplyReader reply(xml, length);
     if (!SkipToElement(QStringLiteral("Result"), reply.Xml())) {
         return RefuseUnreadable(reply);

@@ -4,6 +4,10 @@
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 namespace TrelImpl {
 
 CSearchFutureBase::CSearchFutureBase()
@@ -225,11 +229,36 @@ QelResult CSearchFutureBase::ReadFromRoot(const char* xml, uint32_t length) {
     if (!xml) {
         return kQelInvalidArgument;
     }
+    QelResult plain = kQelOk;
+    if (ReadPlain(
+            xml, length,
+            [](StrictXmlReader& reader) {
+                return reader.SkipToElement("ZentSearchReply") && reader.SkipToElement("Result");
+            },
+            &plain)) {
+        return plain;
+    }
     ReplyReader reply(xml, length);
     if (reply.AtEnd() || !reply.NextResult()) {
         return RefuseUnreadable(reply);
     }
     return ContinueReply(reply, reply.Action());
+}
+
+bool CSearchFutureBase::ReadPlain(const char* xml, uint32_t length,
+                                  const std::function<bool(StrictXmlReader&)>& toResult,
+                                  QelResult* result) {
+    const int bound = static_cast<int>(std::min<uint32_t>(length, INT_MAX));
+    if (bound == 0 || std::memchr(xml, '\0', static_cast<size_t>(bound)) ||
+        !StrictXmlReader::IsPlain(xml, bound)) {
+        return false;
+    }
+    StrictXmlReader reader(xml, bound);
+    if (!toResult(reader)) {
+        *result = kQelOk;
+        return true;
+    }
+    return ContinueStrictReply(reader, ActionOf(reader.Attribute("Action")), result);
 }
 
 QelResult CSearchFutureBase::RefuseUnreadable(ReplyReader& reply) {

@@ -107,6 +107,12 @@ protected:
     // SetReplyXML of the parsers that read from the root on: positions a reader on the first
     // "Result" and hands it to ContinueReply; a reply without one is only judged readable or not.
     QelResult ReadFromRoot(const char* xml, uint32_t length);
+    // SetReplyXML's pass over a plain document (StrictXmlReader::IsPlain, no NUL byte within
+    // `length`): `toResult` moves the strict reader to the "Result" to start from, or says there
+    // is none (the document is then only judged readable, which a plain one is); then
+    // ContinueStrictReply. Returns false, having done nothing, for any other document.
+    bool ReadPlain(const char* xml, uint32_t length,
+                   const std::function<bool(StrictXmlReader&)>& toResult, QelResult* result);
     // The end of every payload reader: the rest of the reply is read, and one that cannot be
     // read whole fails the future (kQelFailed, with what the reader reported and where) and is
     // refused with that code, so that nobody takes missing data for a result.
