@@ -148,6 +148,33 @@ SEEDS["reply_entries"] = {
 }
 
 
+# Replies for the two readers of the worker: the plain forms the strict reader reads itself, each
+# next to a form it leaves to the Qt reader (and some that break off or are not XML at all).
+SEEDS["plain_reply"] = {
+    "search-partial-then-completed": reply(7, b"ActionPartialResult", COLS + ROW_A) + b"\0"
+    + reply(7, b"ActionCompleted", ROW_B),
+    "stats-completed": reply(7, b"ActionCompleted", BINS),
+    "property-completed": reply(7, b"ActionCompleted", VALUES),
+    "error": reply(7, b"Error", ERROR),
+    "references": reply(7, b"ActionCompleted", COLS + b'<Mob><V cid=\'3\'>a &amp; b &#x263A;&#65;&lt;</V></Mob>'
+                        + b'<Bin NumAudio="&#49;2">x&gt;y</Bin><V>&quot;&apos;</V>'),
+    "no-declaration-spaces": b' <ZentSearchReply  MessageID = "7" ><Result Action="ActionCompleted" >'
+    + BINS + b"</Result ></ZentSearchReply>\n",
+    "comment": reply(7, b"ActionCompleted", b"<!-- c -->" + BINS),
+    "cdata": reply(7, b"ActionCompleted", COLS + b"<Mob><V cid=\"3\"><![CDATA[/a]]></V></Mob>"),
+    "entity": DECL + b'<!DOCTYPE ZentSearchReply [<!ENTITY x "EVIL">]>'
+    + reply(7, b"ActionCompleted", b"<V>&x;</V>")[len(DECL):],
+    "carriage-return": reply(7, b"ActionCompleted", b"<V>a\r\nb</V><Bin>c\rd</Bin>"),
+    "element-in-value": reply(7, b"ActionCompleted", COLS + b'<Mob><V cid="3">a<b/></V></Mob>'),
+    "bad-utf8": reply(7, b"ActionCompleted", b"<V>\xc0\xaf</V><Bin>\xed\xa0\x80</Bin>"),
+    "broken-off": reply(7, b"ActionCompleted", COLS + ROW_A)[:-12],
+    "other-id": reply(8, b"ActionCompleted", BINS),
+    "nested-envelope": DECL + b'<Outer><Result Action="Other"/><ZentSearchReply MessageID="7">'
+    b'<Result Action="ActionCompleted">' + BINS + COLS + ROW_A + VALUES + b"</Result></ZentSearchReply></Outer>",
+    "two-results": DECL + b'<ZentSearchReply MessageID="7"><Result Action="ActionCompleted">' + BINS
+    + b'</Result><ZentSearchReply><Result Action="Error"/></ZentSearchReply></ZentSearchReply>',
+}
+
 # The kept reader and writer: documents whose first byte says read (even) or write (odd); a
 # written text is the rest taken as UTF-16 (little-endian here), with no zero byte in it.
 def read_doc(document):

@@ -250,8 +250,9 @@ const Case kCases[] = {
 
 class ReplyDispatcherTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ReplyDispatcherTable, DecidesTheOutcomeOnce) {
-    const Case& c = GetParam();
+// Plain replies are read by the strict reader unless `strict` is false; every reply then gives
+// the outcome its case names.
+void CheckOutcome(const Case& c, bool strict) {
     PendingRequests requests(nullptr, 1 << 20);
     std::vector<QByteArray> written;
     ReplyDispatcher dispatcher(requests, [&](ClientMessage& message) {
@@ -259,6 +260,7 @@ TEST_P(ReplyDispatcherTable, DecidesTheOutcomeOnce) {
         return true;
     });
     dispatcher.SetIndexerKind(TrelImpl::kIndexerBin);
+    dispatcher.SetStrictReading(strict);
     QelRef<Trel::ISearchFuture> future = NewFutureWithId(kId, CreatorOf(c.kind));
     ASSERT_TRUE(requests.Enqueue(ClientMessage(future.get(), QByteArray("<request/>")), false));
     if (c.cancelled) {
@@ -280,6 +282,14 @@ TEST_P(ReplyDispatcherTable, DecidesTheOutcomeOnce) {
     EXPECT_EQ(future->GetResultCode(), c.code);
     EXPECT_TRUE(ErrorText(future.get()).startsWith(c.errorText)) << ErrorText(future.get()).data();
     EXPECT_EQ(ItemsOf(c.kind, future), c.items);
+}
+
+TEST_P(ReplyDispatcherTable, DecidesTheOutcomeOnce) {
+    CheckOutcome(GetParam(), true);
+}
+
+TEST_P(ReplyDispatcherTable, DecidesTheSameOutcomeWithTheQtReaderAlone) {
+    CheckOutcome(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyDispatcherTable, ::testing::ValuesIn(kCases),

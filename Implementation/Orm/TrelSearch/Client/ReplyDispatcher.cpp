@@ -11,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <QtDebug>
 
+#include <cstring>
 #include <utility>
 
 namespace TrelImpl {
@@ -25,6 +26,11 @@ const QString kResultElement = QStringLiteral("Result");
 const QString kErrorDescription = QStringLiteral("ErrorDescription");
 
 // The reply's "MessageID" names the same 32 bits as the frame id, written signed or not.
+bool SameRequestId(const QStringRef& text, uint32_t requestId);
+bool SameRequestId(const QString& text, uint32_t requestId) {
+    return SameRequestId(QStringRef(&text), requestId);
+}
+
 bool SameRequestId(const QStringRef& text, uint32_t requestId) {
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 10);
@@ -44,14 +50,70 @@ void ReplyDispatcher::Dispatch(int32_t requestId, const QByteArray& document) {
     }
     const QelRef<Trel::ISearchFuture> future =
         QelQueryOrThrow<Trel::ISearchFuture>(completor.get(), Trel::IID_ISearchFuture);
+    const bool cancelled = future->IsCancelRequested();
+    if (!cancelled && m_StrictReading && DeliverPlain(document, completor.get(), requestId)) {
+        return;
+    }
     // Read through the reply's bytes: a reader made on the whole array would first convert all
     // of it to UTF-16.
     ReplyReader reply(document.constData(), static_cast<uint32_t>(document.size()));
-    if (future->IsCancelRequested()) {
+    if (cancelled) {
         CloseCancelled(reply, future.get(), completor.get(), requestId);
     } else {
         Deliver(reply, completor.get(), requestId);
     }
+}
+
+// Only the usual case is taken: the envelope is the document element and names this request,
+// and its "Result" has an action. Everything else (a warning, an envelope further in, a future
+// not of ours) is Deliver's, which the strict reader leaves untouched: it decides before it acts.
+bool ReplyDispatcher::DeliverPlain(const QByteArray& document,
+                                   Trel::ISearchFutureCompletor* completor, int32_t requestId) {
+    const int length = document.size();
+    if (length == 0 || std::memchr(document.constData(), '\0', static_cast<size_t>(length)) ||
+        !StrictXmlReader::IsPlain(document.constData(), length)) {
+        return false;
+    }
+    StrictXmlReader reader(document.constData(), length);
+    if (reader.Next() != StrictXmlReader::Token::Start || !reader.IsStartOf("ZentSearchReply")) {
+        return false;
+    }
+    const QString idText = reader.Attribute("MessageID");
+    if (idText.isEmpty() || !SameRequestId(idText, static_cast<uint32_t>(requestId)) ||
+        !reader.SkipToElement("Result")) {
+        return false;
+    }
+    const ReplyAction action = ActionOf(reader.Attribute("Action"));
+    auto* future = dynamic_cast<CSearchFutureBase*>(completor);
+    bool refused = false;
+    switch (action) {
+    case ReplyAction::Missing:
+        return false;
+    case ReplyAction::Error: {
+        const QByteArray message =
+            reader.SkipToElement("ErrorDescription") ? reader.ElementText() : QByteArray();
+        completor->SetError(static_cast<uint32_t>(kQelFailed), message.constData(), nullptr, 0);
+        break;
+    }
+    case ReplyAction::Completed:
+    case ReplyAction::PartialResult: {
+        QelResult result = kQelOk;
+        if (!future || !future->ContinueStrictReply(reader, action, &result)) {
+            return false;
+        }
+        refused = QelFailed(result);
+        break;
+    }
+    case ReplyAction::MessageReceived:
+    case ReplyAction::Other:
+        break;
+    }
+    const bool final =
+        action != ReplyAction::PartialResult && action != ReplyAction::MessageReceived;
+    if (refused || final) {
+        Close(completor, requestId);
+    }
+    return true;
 }
 
 ReplyDispatcher::Envelope ReplyDispatcher::ReadEnvelope(ReplyReader& reply, int32_t requestId) {

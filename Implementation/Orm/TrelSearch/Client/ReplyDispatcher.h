@@ -53,8 +53,16 @@ public:
 
     // One whole frame: its id and its document.
     void Dispatch(int32_t requestId, const QByteArray& document);
+    // Whether plain replies are read by the strict reader (the default) or, as every other
+    // reply, by the Qt reader; both give the same outcome, which the differential fuzz target
+    // compares.
+    void SetStrictReading(bool on) { m_StrictReading = on; }
 
 private:
+    // Delivers a plain reply with the strict reader, as Deliver would; false, having done
+    // nothing, for a reply it leaves to Deliver.
+    bool DeliverPlain(const QByteArray& document, Trel::ISearchFutureCompletor* completor,
+                      int32_t requestId);
     void Deliver(ReplyReader& reply, Trel::ISearchFutureCompletor* completor, int32_t requestId);
     void StoreErrorReply(ReplyReader& reply, Trel::ISearchFutureCompletor* completor);
     // Gives a final or partial result to the future; true when the reply was refused as
@@ -75,6 +83,7 @@ private:
     PendingRequests& m_Requests;
     int32_t m_IndexerKind = 0;
     const WriteNow m_WriteNow;
+    bool m_StrictReading = true;
 };
 
 } // namespace TrelImpl

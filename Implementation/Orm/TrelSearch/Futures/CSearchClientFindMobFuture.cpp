@@ -22,6 +22,10 @@ uint64_t UnsignedOrZero(const QStringRef& text) {
     return ok ? value : 0;
 }
 
+uint64_t UnsignedOrZero(const QString& text) {
+    return UnsignedOrZero(QStringRef(&text));
+}
+
 uint64_t ColumnIdOf(const QXmlStreamReader& reader) {
     const QXmlStreamAttributes attributes = reader.attributes();
     return UnsignedOrZero(attributes.value(QLatin1String("cid")));
@@ -152,6 +156,42 @@ void CSearchClientFindMobFuture::TakeValue(QXmlStreamReader& reader) {
         return;
     }
     m_Results.Append(kBinPathResultKind, std::move(utf8));
+}
+
+bool CSearchClientFindMobFuture::ContinueStrictReply(StrictXmlReader& reply, ReplyAction action,
+                                                     QelResult* result) {
+    ReadStrictResultPasses(reply, action, true,
+                           [this](StrictXmlReader& reader) { ScanColumnsAndRows(reader); });
+    *result = kQelOk;
+    return true;
+}
+
+void CSearchClientFindMobFuture::ScanColumnsAndRows(StrictXmlReader& reader) {
+    while (!reader.AtEnd()) {
+        if (reader.Next() != StrictXmlReader::Token::Start) {
+            continue;
+        }
+        if (reader.IsStartOf("Col") && reader.Attribute("Type") == QLatin1String("binpath")) {
+            m_BinPathColumnId = UnsignedOrZero(reader.Attribute("id"));
+        }
+        if (m_BinPathColumnId != 0) {
+            ScanRows(reader);
+        }
+    }
+}
+
+void CSearchClientFindMobFuture::ScanRows(StrictXmlReader& reader) {
+    while (reader.IsStartOf("Mob") || (!reader.AtEnd() && reader.SkipToElement("Mob"))) {
+        while (reader.SkipToElement("V")) {
+            if (UnsignedOrZero(reader.Attribute("cid")) != m_BinPathColumnId) {
+                continue;
+            }
+            QByteArray utf8 = reader.ElementText();
+            if (!utf8.isEmpty()) {
+                m_Results.Append(kBinPathResultKind, std::move(utf8));
+            }
+        }
+    }
 }
 
 QelResult CreateFindMobFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,

@@ -33,6 +33,8 @@ public:
 
     // The payload reader, from the "Result" the worker's reading of the envelope stands on.
     QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;
+    bool ContinueStrictReply(StrictXmlReader& reply, ReplyAction action,
+                             QelResult* result) override;
 
     // The query text, as UTF-8; set once, before the request is queued.
     void SetQuery(const char* text);
@@ -42,6 +44,9 @@ private:
     void NoteColumn(QXmlStreamReader& reader);
     void ScanRows(QXmlStreamReader& reader);
     void TakeValue(QXmlStreamReader& reader);
+    // The same passes over a plain reply.
+    void ScanColumnsAndRows(StrictXmlReader& reader);
+    void ScanRows(StrictXmlReader& reader);
 
     uint64_t m_BinPathColumnId = 0;
     QString m_Query; // guarded by m_Mutex

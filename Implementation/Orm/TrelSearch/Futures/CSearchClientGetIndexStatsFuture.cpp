@@ -17,6 +17,10 @@ uint32_t SignedOrZero(const QStringRef& text) {
     return ok ? static_cast<uint32_t>(value) : 0;
 }
 
+uint32_t SignedOrZero(const QString& text) {
+    return SignedOrZero(QStringRef(&text));
+}
+
 // The attributes are read before the text: reading the text moves the reader past them.
 BinStatsRecord ReadBin(QXmlStreamReader& reader) {
     BinStatsRecord record;
@@ -26,6 +30,14 @@ BinStatsRecord ReadBin(QXmlStreamReader& reader) {
         record.numIndexed = SignedOrZero(attributes.value(QLatin1String("NumIndexed")));
     }
     record.binName = reader.readElementText();
+    return record;
+}
+
+BinStatsRecord ReadBin(StrictXmlReader& reader) {
+    BinStatsRecord record;
+    record.numAudio = SignedOrZero(reader.Attribute("NumAudio"));
+    record.numIndexed = SignedOrZero(reader.Attribute("NumIndexed"));
+    record.binName = QString::fromUtf8(reader.ElementText());
     return record;
 }
 
@@ -65,6 +77,12 @@ QelResult CSearchClientGetIndexStatsFuture::SetReplyXML(const char* xml, uint32_
     if (!xml) {
         return kQelInvalidArgument;
     }
+    QelResult plain = kQelOk;
+    if (ReadPlain(
+            xml, length, [](StrictXmlReader& reader) { return reader.SkipToElement("Result"); },
+            &plain)) {
+        return plain;
+    }
     ReplyReader reply(xml, length);
     if (!SkipToElement(QStringLiteral("Result"), reply.Xml())) {
         return RefuseUnreadable(reply);
@@ -92,6 +110,22 @@ QelResult CSearchClientGetIndexStatsFuture::ContinueReply(ReplyReader& reply, Re
         break;
     }
     return RefuseUnreadable(reply);
+}
+
+bool CSearchClientGetIndexStatsFuture::ContinueStrictReply(StrictXmlReader& reply,
+                                                           ReplyAction action, QelResult* result) {
+    if (action == ReplyAction::Error) {
+        SetResultCode(static_cast<uint32_t>(kQelFailed));
+    } else if (action == ReplyAction::Completed) {
+        while (!reply.AtEnd()) {
+            if (reply.Next() == StrictXmlReader::Token::Start && reply.IsStartOf("Bin")) {
+                m_BinStats.push_back(ReadBin(reply));
+            }
+        }
+        SetResultCode(kQelOk);
+    }
+    *result = kQelOk;
+    return true;
 }
 
 void CSearchClientGetIndexStatsFuture::ReadBins(QXmlStreamReader& reader) {

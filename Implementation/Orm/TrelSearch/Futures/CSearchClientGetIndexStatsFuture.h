@@ -41,6 +41,8 @@ public:
 
     // The payload reader, from the "Result" the worker's reading of the envelope stands on.
     QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;
+    bool ContinueStrictReply(StrictXmlReader& reply, ReplyAction action,
+                             QelResult* result) override;
 
 private:
     void ReadBins(QXmlStreamReader& reader);

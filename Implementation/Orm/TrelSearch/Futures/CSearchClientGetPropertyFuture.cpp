@@ -79,6 +79,17 @@ QelResult CSearchClientGetPropertyFuture::ContinueReply(ReplyReader& reply, Repl
                             [this](QXmlStreamReader& reader) { ReadValues(reader); });
 }
 
+bool CSearchClientGetPropertyFuture::ContinueStrictReply(StrictXmlReader& reply, ReplyAction action,
+                                                         QelResult* result) {
+    ReadStrictResultPasses(reply, action, false, [this](StrictXmlReader& reader) {
+        while (reader.SkipToElement("V")) {
+            AddValue(reader.ElementText().constData());
+        }
+    });
+    *result = kQelOk;
+    return true;
+}
+
 // Empty values are values too; a value the reader broke off in is none.
 void CSearchClientGetPropertyFuture::ReadValues(QXmlStreamReader& reader) {
     while (SkipToElement(QStringLiteral("V"), reader)) {

@@ -30,6 +30,8 @@ public:
 
     // The payload reader, from the "Result" the worker's reading of the envelope stands on.
     QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;
+    bool ContinueStrictReply(StrictXmlReader& reply, ReplyAction action,
+                             QelResult* result) override;
 
     // The property asked for, as UTF-8; set once, before the request is queued.
     void SetPropertyName(const char* name);

@@ -52,6 +52,12 @@ QelResult CSearchClientSendXMLFuture::ContinueReply(ReplyReader& reply, ReplyAct
     return SetReplyXML(reply.Document(), reply.DocumentLength());
 }
 
+bool CSearchClientSendXMLFuture::ContinueStrictReply(StrictXmlReader& reply, ReplyAction /*action*/,
+                                                     QelResult* result) {
+    *result = SetReplyXML(reply.Document(), static_cast<uint32_t>(reply.DocumentLength()));
+    return true;
+}
+
 QelResult CreateSendXMLFuture(IQelUnknown* host, IQelUnknown* outer, const QelUID& iid,
                               void** out) {
     return CSearchClientSendXMLFuture::Create(host, outer, iid, out);

@@ -27,6 +27,8 @@ public:
 
     // The payload reader, from the "Result" the worker's reading of the envelope stands on.
     QelResult ContinueReply(ReplyReader& reply, ReplyAction action) override;
+    bool ContinueStrictReply(StrictXmlReader& reply, ReplyAction action,
+                             QelResult* result) override;
 
 private:
     std::deque<QelRef<IQelHostString>> m_Replies; // guarded by m_Mutex; oldest at the front

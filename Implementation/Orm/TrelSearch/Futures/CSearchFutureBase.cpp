@@ -5,6 +5,10 @@
 #include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
 #include "Qel/QelCaught.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 namespace TrelImpl {
 
 CSearchFutureBase::CSearchFutureBase()
@@ -205,6 +209,32 @@ QelResult CSearchFutureBase::ContinueReply(ReplyReader& reply, ReplyAction /*act
     return readable;
 }
 
+bool CSearchFutureBase::ContinueStrictReply(StrictXmlReader& /*reply*/, ReplyAction /*action*/,
+                                            QelResult* result) {
+    SetResultCode(static_cast<uint32_t>(kQelOk));
+    *result = kQelOk;
+    return true;
+}
+
+void CSearchFutureBase::ReadStrictResultPasses(
+    StrictXmlReader& reply, ReplyAction action, bool partialCounts,
+    const std::function<void(StrictXmlReader&)>& readPayload) {
+    for (;;) {
+        if (action == ReplyAction::Error) {
+            SetResultCode(static_cast<uint32_t>(kQelFailed));
+        } else if (action == ReplyAction::Completed ||
+                   (partialCounts && action == ReplyAction::PartialResult)) {
+            readPayload(reply);
+            SetResultCode(kQelOk);
+        }
+        if (reply.AtEnd() || !reply.SkipToElement("ZentSearchReply") ||
+            !reply.SkipToElement("Result")) {
+            return;
+        }
+        action = ActionOf(reply.Attribute("Action"));
+    }
+}
+
 QelResult
 CSearchFutureBase::ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
                                     const std::function<void(QXmlStreamReader&)>& readPayload) {
@@ -227,11 +257,36 @@ QelResult CSearchFutureBase::ReadFromRoot(const char* xml, uint32_t length) {
     if (!xml) {
         return kQelInvalidArgument;
     }
+    QelResult plain = kQelOk;
+    if (ReadPlain(
+            xml, length,
+            [](StrictXmlReader& reader) {
+                return reader.SkipToElement("ZentSearchReply") && reader.SkipToElement("Result");
+            },
+            &plain)) {
+        return plain;
+    }
     ReplyReader reply(xml, length);
     if (reply.AtEnd() || !reply.NextResult()) {
         return RefuseUnreadable(reply);
     }
     return ContinueReply(reply, reply.Action());
+}
+
+bool CSearchFutureBase::ReadPlain(const char* xml, uint32_t length,
+                                  const std::function<bool(StrictXmlReader&)>& toResult,
+                                  QelResult* result) {
+    const int bound = static_cast<int>(std::min<uint32_t>(length, INT_MAX));
+    if (bound == 0 || std::memchr(xml, '\0', static_cast<size_t>(bound)) ||
+        !StrictXmlReader::IsPlain(xml, bound)) {
+        return false;
+    }
+    StrictXmlReader reader(xml, bound);
+    if (!toResult(reader)) {
+        *result = kQelOk;
+        return true;
+    }
+    return ContinueStrictReply(reader, ActionOf(reader.Attribute("Action")), result);
 }
 
 QelResult CSearchFutureBase::RefuseUnreadable(ReplyReader& reply) {

@@ -2,6 +2,7 @@
 
 #include "Implementation/Orm/TrelSearch/Futures/CompletionLatch.h"
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
+#include "Implementation/Orm/TrelSearch/Futures/StrictXmlReader.h"
 #include "Interfaces/ISearchClientSetXMLFutureCompletor.h"
 #include "Interfaces/ISearchFuture.h"
 #include "Interfaces/ISearchFutureCompletor.h"
@@ -80,6 +81,11 @@ public:
     // so both entries give the same outcome. The plain future keeps no payload: a readable
     // reply sets kQelOk.
     virtual QelResult ContinueReply(ReplyReader& reply, ReplyAction action);
+    // ContinueReply for a plain reply (StrictXmlReader::IsPlain), which the worker reads without
+    // a Qt reader: `reply` stands on the "Result" element, and the future does what ContinueReply
+    // does, with the same outcome. A plain reply is always readable. Returns false, having done
+    // nothing, when the future leaves the reply to ContinueReply.
+    virtual bool ContinueStrictReply(StrictXmlReader& reply, ReplyAction action, QelResult* result);
 
     // The counterpart of UnblockReset. Nothing in the plug-in blocks resets; hosts of the wider
     // framework may, so the refusal path stays reachable.
@@ -95,9 +101,18 @@ protected:
     // anything else changes nothing. Ends as RefuseUnreadable does, with its result.
     QelResult ReadResultPasses(ReplyReader& reply, ReplyAction action, bool partialCounts,
                                const std::function<void(QXmlStreamReader&)>& readPayload);
+    // ReadResultPasses over a plain reply.
+    void ReadStrictResultPasses(StrictXmlReader& reply, ReplyAction action, bool partialCounts,
+                                const std::function<void(StrictXmlReader&)>& readPayload);
     // SetReplyXML of the parsers that read from the root on: positions a reader on the first
     // "Result" and hands it to ContinueReply; a reply without one is only judged readable or not.
     QelResult ReadFromRoot(const char* xml, uint32_t length);
+    // SetReplyXML's pass over a plain document (StrictXmlReader::IsPlain, no NUL byte within
+    // `length`): `toResult` moves the strict reader to the "Result" to start from, or says there
+    // is none (the document is then only judged readable, which a plain one is); then
+    // ContinueStrictReply. Returns false, having done nothing, for any other document.
+    bool ReadPlain(const char* xml, uint32_t length,
+                   const std::function<bool(StrictXmlReader&)>& toResult, QelResult* result);
     // The end of every payload reader: the rest of the reply is read, and one that cannot be
     // read whole fails the future (kQelFailed, with what the reader reported and where) and is
     // refused with that code, so that nobody takes missing data for a result.

@@ -175,7 +175,10 @@ bool ReplyReader::EnterEnvelope(bool* isDocumentElement) {
 
 ReplyAction ReplyReader::Action() const {
     const QXmlStreamAttributes attributes = m_Reader->attributes();
-    const QStringRef action = attributes.value(QLatin1String("Action"));
+    return ActionOf(attributes.value(QLatin1String("Action")));
+}
+
+ReplyAction ActionOf(const QStringRef& action) {
     if (action.isEmpty()) {
         return ReplyAction::Missing;
     }

@@ -13,6 +13,12 @@ namespace TrelImpl {
 // The "Action" of a reply's "Result" element, as the typed futures tell them apart.
 enum class ReplyAction { Missing, Error, Completed, PartialResult, MessageReceived, Other };
 
+// The action an "Action" attribute's text names.
+ReplyAction ActionOf(const QStringRef& action);
+inline ReplyAction ActionOf(const QString& action) {
+    return ActionOf(QStringRef(&action));
+}
+
 // Reads one reply document straight from the caller's bytes. A large reply is pulled through a
 // QBuffer, so it is decoded piece by piece instead of being converted to UTF-16 whole first
 // (which would cost about twice the reply's size in extra memory); a small one is handed to the
