@@ -9,8 +9,7 @@ namespace TrelImpl {
 SearchClientLink::SearchClientLink(CSearchClient* client) : m_Client(client) {}
 
 void SearchClientLink::AttachWorker(SearchClientWorker* worker) {
-    std::lock_guard<std::mutex> lock(m_WorkerMutex);
-    m_Worker = worker;
+    m_Worker.store(worker);
 }
 
 void SearchClientLink::CutClient() {
@@ -19,13 +18,29 @@ void SearchClientLink::CutClient() {
 }
 
 template <class Tell> bool SearchClientLink::TellWorker(Tell tell) {
-    std::lock_guard<std::mutex> lock(m_WorkerMutex);
-    if (!m_Worker) {
+    // Once cut, calls leave at once without being counted, so a cut is never kept waiting by
+    // a stream of calls that come after it.
+    if (!m_Worker.load()) {
         return false;
     }
-    tell(m_Worker);
-    m_Worker->WakeThread();
-    return true;
+    // Counted before the worker is read: a cut that comes after this read sees the count (all
+    // three atomics are sequentially consistent) and waits for this call to leave.
+    m_WorkerCalls.fetch_add(1);
+    SearchClientWorker* worker = m_Worker.load();
+    if (worker) {
+        tell(worker);
+        worker->WakeThread();
+    }
+    LeaveWorkerCall();
+    return worker != nullptr;
+}
+
+void SearchClientLink::LeaveWorkerCall() {
+    if (m_WorkerCalls.fetch_sub(1) == 1 && m_Cutters.load() != 0) {
+        // Under the mutex, so a cut between its test and its wait cannot miss this.
+        std::lock_guard<std::mutex> lock(m_CutMutex);
+        m_CallsEnded.notify_all();
+    }
 }
 
 bool SearchClientLink::QueueOnWorker(const ClientMessage& message) {
@@ -38,8 +53,15 @@ bool SearchClientLink::StopWorker(Trel::ISearchFuture* stopFuture) {
 }
 
 void SearchClientLink::CutWorker() {
-    std::lock_guard<std::mutex> lock(m_WorkerMutex);
-    m_Worker = nullptr;
+    m_Cutters.fetch_add(1);
+    m_Worker.store(nullptr);
+    // A call that read the worker counted itself first, so it is seen here until it leaves;
+    // the calls counted now are short (a queue insertion and a wake-up) and never wait.
+    {
+        std::unique_lock<std::mutex> lock(m_CutMutex);
+        m_CallsEnded.wait(lock, [this] { return m_WorkerCalls.load() == 0; });
+    }
+    m_Cutters.fetch_sub(1);
 }
 
 uint32_t SearchClientLink::GetState() {
