@@ -4,12 +4,27 @@
 #include "Implementation/Orm/TrelSearch/Futures/ReplyReader.h"
 #include "Implementation/Orm/TrelSearch/Futures/RequestIds.h"
 
+#include <chrono>
+
 namespace TrelImpl {
 
-CSearchFutureBase::CSearchFutureBase()
-    : m_RequestId(NextRequestId()), m_ResultCode(kQelNotComplete) {
-    m_Age.start();
+namespace {
+
+int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+// What a text not stored yet reads as: the empty text of a QByteArray never written.
+const char* NoText() {
+    return QByteArray().constData();
+}
+
+} // namespace
+
+CSearchFutureBase::CSearchFutureBase()
+    : m_RequestId(NextRequestId()), m_ResultCode(kQelNotComplete), m_MadeAtNs(MonotonicNs()) {}
 
 CSearchFutureBase::~CSearchFutureBase() = default;
 
@@ -44,13 +59,13 @@ QelResult CSearchFutureBase::CheckCompletion() {
 QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second, const char** text) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (first) {
-        *first = m_StatusInfoFirst;
+        *first = m_Details ? m_Details->statusInfoFirst : 0;
     }
     if (second) {
-        *second = m_StatusInfoSecond;
+        *second = m_Details ? m_Details->statusInfoSecond : 0;
     }
     if (text) {
-        *text = m_StatusInfoText.constData();
+        *text = m_Details ? m_Details->statusInfoText.constData() : NoText();
     }
     return kQelOk;
 }
@@ -65,10 +80,10 @@ QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line)
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
-        *file = m_ErrorFile.constData();
+        *file = m_Details ? m_Details->errorFile.constData() : NoText();
     }
     if (line) {
-        *line = m_ErrorLine;
+        *line = m_Details ? m_Details->errorLine : 0;
     }
     return kQelOk;
 }
@@ -96,7 +111,7 @@ bool CSearchFutureBase::IsCancelRequested() {
 }
 
 int64_t CSearchFutureBase::GetElapsedTime() {
-    return m_Age.elapsed();
+    return (MonotonicNs() - m_MadeAtNs) / 1000000;
 }
 
 void CSearchFutureBase::SetRequestId(uint32_t id) {
@@ -111,19 +126,21 @@ void CSearchFutureBase::SignalCompletion() {
 
 void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_StatusInfoFirst = first;
-    m_StatusInfoSecond = second;
+    Details& details = DetailsToStore();
+    details.statusInfoFirst = first;
+    details.statusInfoSecond = second;
     if (text) {
-        m_StatusInfoText = QByteArray(text);
+        details.statusInfoText = QByteArray(text);
     }
 }
 
 void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    Details& details = DetailsToStore();
     if (file) {
-        m_ErrorFile = QByteArray(file);
+        details.errorFile = QByteArray(file);
     }
-    m_ErrorLine = line;
+    details.errorLine = line;
 }
 
 void CSearchFutureBase::SetResultCode(uint32_t code) {
@@ -151,10 +168,18 @@ QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const 
     // The file and line are the error location, which GetErrorLocation reads under m_Mutex;
     // storing them under it too keeps a concurrent reader from seeing a torn or freed text.
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_ErrorMessage = QByteArray(message);
-    m_ErrorFile = file ? QByteArray(file) : QByteArray();
-    m_ErrorLine = line;
+    Details& details = DetailsToStore();
+    details.errorMessage = QByteArray(message);
+    details.errorFile = file ? QByteArray(file) : QByteArray();
+    details.errorLine = line;
     return kQelOk;
+}
+
+CSearchFutureBase::Details& CSearchFutureBase::DetailsToStore() {
+    if (!m_Details) {
+        m_Details = std::make_unique<Details>();
+    }
+    return *m_Details;
 }
 
 void CSearchFutureBase::BlockReset() {
@@ -281,9 +306,11 @@ QelResult CSearchFutureBase::HandOutErrorInfo(IQelHostString** message, IQelHost
     uint32_t errorLine = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        messageText = m_ErrorMessage;
-        fileText = m_ErrorFile;
-        errorLine = m_ErrorLine;
+        if (m_Details) {
+            messageText = m_Details->errorMessage;
+            fileText = m_Details->errorFile;
+            errorLine = m_Details->errorLine;
+        }
     }
     if (message) {
         const QelResult made = strings.HandOut(messageText, message);
