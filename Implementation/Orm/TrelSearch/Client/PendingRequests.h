@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace TrelImpl {
 
@@ -102,10 +102,13 @@ private:
     void FailEverything(const char* reason, const QByteArray& refusal);
 
     std::mutex m_Mutex;
-    QelRef<Trel::ISearchFuture> m_InitFuture;                          // guarded by m_Mutex
-    QelRef<Trel::ISearchFuture> m_StopFuture;                          // guarded by m_Mutex
-    std::deque<ClientMessage> m_Queue;                                 // guarded by m_Mutex
-    std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_Mutex
+    QelRef<Trel::ISearchFuture> m_InitFuture; // guarded by m_Mutex
+    QelRef<Trel::ISearchFuture> m_StopFuture; // guarded by m_Mutex
+    std::deque<ClientMessage> m_Queue;        // guarded by m_Mutex
+    // A hash map: its entry is a third of an ordered map's node, and every pending request
+    // holds one.
+    using PendingMap = std::unordered_map<int32_t, QelRef<Trel::ISearchFutureCompletor>>;
+    PendingMap m_Pending;                     // guarded by m_Mutex
     std::atomic<bool> m_StopRequested{false}; // set under m_Mutex, read without it
     QByteArray m_Refusal;                     // guarded by m_Mutex; empty while requests are taken
     // Each counter has a cache line of its own, away from m_Mutex: the worker changes them
