@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kMb = 1e6;
 constexpr uint16_t kSearchBins = 0x1;
+// Replies from this size on are held to the tighter end-to-end time target.
+constexpr qint64 kLargeReplyTargetBytes = 20000000;
 const QString kMode = QStringLiteral("replay, header only");
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
@@ -203,17 +205,25 @@ void LargeReplyFigure::AddShapeRows(const Shape& shape) {
                        "byte took %2 ms); the bare pass reads every token through a QBuffer")
             .arg(shape.firstByteMs.Median(), 0, 'f', 2)
             .arg(shape.transferMs.Median(), 0, 'f', 2);
+    // From 20 MB on, in one frame or many, a reply is read end to end in at most 0.8x the time
+    // of a bare reader pass over its bytes; a small reply keeps the looser bound, its time
+    // being mostly the request's own.
+    const bool large = shape.bytes >= kLargeReplyTargetBytes;
+    const double timeLimit = large ? 0.8 : 1.25;
     m_Table.Add({QStringLiteral("4. Reply %1: first byte to completion (ms)").arg(name),
                  shape.pluginMs.Summarize(), QStringLiteral("bare QXmlStreamReader pass"),
-                 shape.bareMs.Summarize(), Target::RatioAtMost(1.25), kMode, counts,
-                 timing + QStringLiteral("; at least 0.8x its speed is at most 1.25x its time")});
+                 shape.bareMs.Summarize(), Target::RatioAtMost(timeLimit), kMode, counts,
+                 timing + (large ? QStringLiteral("; at most 0.8x its time")
+                                 : QStringLiteral("; at least 0.8x its speed is at most 1.25x "
+                                                  "its time"))});
     if (shape.peakMb.Size() == 0) {
         return;
     }
     m_Table.Add({QStringLiteral("4. Reply %1: peak memory (MB)").arg(name),
                  shape.peakMb.Summarize(), QStringLiteral("reply size"),
-                 Constant(static_cast<double>(shape.bytes) / kMb), Target::RatioAtMost(2), kMode,
-                 counts,
+                 Constant(static_cast<double>(shape.bytes) / kMb),
+                 // One frame: at most 1.2x the reply; any shape: at most 1.5x.
+                 Target::RatioAtMost(shape.frames == 1 ? 1.2 : 1.5), kMode, counts,
                  QStringLiteral("resident high-water mark over the request less the resident size "
                                 "before it, each run in a fresh process of its own; of it the "
                                 "future's %2 results keep %1 MB of heap after completion")

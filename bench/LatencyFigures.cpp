@@ -43,7 +43,8 @@ QString Thousands(int value) {
 // Adds a row comparing the plug-in with the direct client, and one context row per bare
 // transport that has the figure.
 void AddRows(FigureTable& table, const QString& figure, const SampleSet* samples, Target target,
-             const QString& counts, const QString& note = {}) {
+             const QString& counts, const QString& note = {},
+             Target bareQtTarget = Target::None()) {
     const Summary plugin = samples[kPlugin].Summarize();
     table.Add({figure, plugin, QLatin1String(kNames[kDirect]), samples[kDirect].Summarize(), target,
                kMode, counts, note});
@@ -53,7 +54,7 @@ void AddRows(FigureTable& table, const QString& figure, const SampleSet* samples
                        plugin,
                        QLatin1String(kNames[transport]),
                        samples[transport].Summarize(),
-                       Target::None(),
+                       transport == kBareQt ? bareQtTarget : Target::None(),
                        kMode,
                        counts,
                        {}});
@@ -142,15 +143,17 @@ void LatencyFigures::Run() {
                                    .arg(s.inFlight / s.hostThreads)
                                    .arg(s.runs);
     AddRows(m_Table, QStringLiteral("1. Sequential round trip, median (us)"),
-            gathered.sequentialMedian, Target::RatioAtMost(1.5), sequentialCounts,
+            gathered.sequentialMedian, Target::RatioAtMost(1.0), sequentialCounts,
             QStringLiteral("GetIndexStats then Wait on its future; the median of each run's "
                            "round trips, then the median over runs"));
     AddRows(m_Table, QStringLiteral("1. Sequential round trip, p99 (us)"), gathered.sequentialP99,
             Target::None(), sequentialCounts);
     AddRows(m_Table, QStringLiteral("2. Pipelined throughput, 1 host thread (req/s)"),
-            gathered.oneThreadRate, Target::RatioAtLeast(0.5), oneCounts);
+            gathered.oneThreadRate, Target::RatioAtLeast(2.0), oneCounts,
+            QStringLiteral("one host thread keeps every request in flight"),
+            Target::RatioAtLeast(0.5));
     AddRows(m_Table, QStringLiteral("2. Pipelined throughput, 8 host threads (req/s)"),
-            gathered.manyThreadRate, Target::RatioAtLeast(0.8), manyCounts,
+            gathered.manyThreadRate, Target::RatioAtLeast(1.5), manyCounts,
             QStringLiteral("each host thread keeps its share of the requests in flight; the "
                            "blocking AF_UNIX client serves one thread only"));
     AddRows(m_Table, QStringLiteral("2. CPU per request, 1 host thread (us)"),
@@ -158,5 +161,5 @@ void LatencyFigures::Run() {
             QStringLiteral("user + system time of every thread of the bench process "
                            "(the service is another process), divided by the requests"));
     AddRows(m_Table, QStringLiteral("2. CPU per request, 8 host threads (us)"),
-            gathered.manyThreadCpu, Target::RatioAtMost(2), manyCounts);
+            gathered.manyThreadCpu, Target::RatioAtMost(0.8), manyCounts);
 }

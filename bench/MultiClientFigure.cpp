@@ -97,7 +97,7 @@ void MultiClientFigure::Run() {
     m_Table.Add({QStringLiteral("6. %1 clients in one process, pipelined (req/s)").arg(clients),
                  gathered.rate[kPluginMany].Summarize(),
                  QStringLiteral("%1 direct clients").arg(clients),
-                 gathered.rate[kDirectMany].Summarize(), Target::RatioAtLeast(0.9), kMode, counts,
+                 gathered.rate[kDirectMany].Summarize(), Target::RatioAtLeast(1.5), kMode, counts,
                  QStringLiteral("each client driven by a host thread of its own, all on one "
                                 "service")});
     m_Table.Add({QStringLiteral("6. %1 clients in one process, CPU per request (us)").arg(clients),
@@ -111,7 +111,7 @@ void MultiClientFigure::Run() {
     m_Table.Add({QStringLiteral("6. %1 plug-in clients against one (req/s)").arg(clients),
                  gathered.rate[kPluginMany].Summarize(),
                  QStringLiteral("1 plug-in client, 1 host thread"),
-                 gathered.rate[kPluginOne].Summarize(), Target::RatioAtLeast(4), kMode,
+                 gathered.rate[kPluginOne].Summarize(), Target::RatioAtLeast(5), kMode,
                  QStringLiteral("%1 req, %2 in flight x %3 runs")
                      .arg(QLocale(QLocale::English).toString(s.pipelinedRequests))
                      .arg(s.inFlight)

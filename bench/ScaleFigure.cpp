@@ -144,7 +144,7 @@ void ScaleFigure::AddRows(const Outcome& plugin, const Outcome& direct) {
                      .arg(kernelShare(plugin), kernelShare(direct))});
     m_Table.Add({QStringLiteral("5. Heap per pending request beyond its frame (bytes)"),
                  plugin.beyondFrame.Summarize(), QStringLiteral("direct client"),
-                 direct.beyondFrame.Summarize(), Target::ValueAtMost(256), kMode, counts,
+                 direct.beyondFrame.Summarize(), Target::ValueAtMost(160), kMode, counts,
                  QStringLiteral("the heap per pending request less the bytes of its frame that "
                                 "the kernel does not hold (about %1 bytes a frame)")
                      .arg(frameBytes)});

@@ -198,6 +198,39 @@ SEEDS["kept_state"] = {
     + write_text([0x2F41, 0x6F68, 0x656D]) + b"\0" + read_doc(reply(8, b"Error", ERROR)),
 }
 
+
+# Request documents: the kind, the id, the action, then payload elements (FORM, n, text), FORM's
+# low bit 0 for n UTF-16 units (little-endian), 1 for n UTF-8 bytes; FORM >> 1 picks the name.
+def request_input(kind, id_, action, *elements):
+    head = bytes([kind]) + struct.pack(">I", id_ & 0xffffffff) + bytes([len(action)]) + action
+    return head + b"".join(elements)
+
+
+def utf16_element(name, units):
+    return bytes([name << 1, len(units)]) + b"".join(struct.pack("<H", u) for u in units)
+
+
+def utf8_element(name, text):
+    return bytes([(name << 1) | 1, len(text)]) + text
+
+
+SEEDS["request_document"] = {
+    "get-stats": request_input(1, 5, b"GetStats"),
+    "search-service-query": request_input(3, 12, b"Query", utf8_element(0, b"market & <square>"),
+                                          utf8_element(1, b""), utf8_element(6, b"1")),
+    "negative-id-escaped-action": request_input(2, -7, b'a"<&>\t\n\rb'),
+    "whitespace-in-action": request_input(1, 9, b"x\ty\nz\r"),
+    "every-escape-utf16": request_input(1, 3, b"SetProperty", utf16_element(3, [0x3C, 0x3E, 0x26, 0x22, 0x27, 0x09, 0x0A, 0x0D]),
+                                        utf16_element(2, [0xE4, 0x20AC, 0xD83D, 0xDE00, 0xFFFD])),
+    "control-character": request_input(1, 3, b"SetProperty", utf16_element(2, [0x41, 0x01, 0x42])),
+    "lone-high-surrogate": request_input(1, 3, b"SetHostBins", utf16_element(4, [0x2F, 0xD800])),
+    "lone-low-surrogate": request_input(1, 3, b"SetHostBins", utf16_element(5, [0xDC00, 0x41])),
+    "non-characters": request_input(1, 3, b"SetHostBins", utf16_element(5, [0xFFFE]), utf16_element(5, [0xFFFF])),
+    "malformed-utf8": request_input(3, 1, b"Q\xc3", utf8_element(0, b"\xed\xa0\x80 \xff\xc3\xa4\xf0\x9f\x98")),
+    "vertical-tab-utf8": request_input(3, 1, b"Query", utf8_element(0, b"a\x0bb\x7f")),
+}
+
+
 def main():
     for target, seeds in SEEDS.items():
         folder = os.path.join(HERE, "corpus", target)

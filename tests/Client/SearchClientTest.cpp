@@ -437,6 +437,46 @@ TEST_F(SearchClientTest, RequestsFromSeveralThreadsAllComplete) {
     EXPECT_EQ(completed.load(), kThreads * kPerThread);
 }
 
+// Host threads hand requests to the worker without a lock while the worker's end of the link is
+// cut under them: every request made before, during and after the shutdown completes, and the
+// stop completes too.
+TEST_F(SearchClientTest, RequestsRacingAShutdownAllComplete) {
+    Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);
+    const QelRef<Trel::ISearchClient>& client = c.client;
+    Connect(c);
+    constexpr int kThreads = 4;
+    constexpr int kMostPerThread = 2000;
+    std::atomic<int> made{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> unfinished{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([&]() {
+            std::vector<QelRef<Trel::ISearchFuture>> futures;
+            while (!stopped.load() && futures.size() < kMostPerThread) {
+                futures.emplace_back();
+                EXPECT_EQ(client->GetIndexStats(false, futures.back().put()), kQelOk);
+                ++made;
+            }
+            for (const QelRef<Trel::ISearchFuture>& future : futures) {
+                if (!future || future->WaitFor(TrelTest::kDeadlineMs) != kQelOk) {
+                    ++unfinished;
+                }
+            }
+        }));
+        threads.back()->start();
+    }
+    ASSERT_TRUE(TrelTest::WaitUntil([&] { return made.load() >= 4 * kThreads; }));
+    QelRef<Trel::ISearchFuture> stop;
+    ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
+    Complete(stop.get());
+    stopped.store(true);
+    for (auto& thread : threads) {
+        thread->wait();
+    }
+    EXPECT_EQ(unfinished.load(), 0) << made.load() << " requests made";
+}
+
 TEST_F(SearchClientTest, ReleasingAConnectedClientStopsIt) {
     const uint32_t before = GetObjectCount();
     Client& c = MakeScriptedClient(TrelImpl::kIndexerBin);

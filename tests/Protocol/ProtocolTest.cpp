@@ -150,6 +150,57 @@ TEST(RequestDocument, PayloadFollowsTheRootWithoutWhitespace) {
                                     "</ZentSearchMessage>");
 }
 
+// The document written byte by byte carries each payload text as QXmlStreamWriter writes it, and
+// fails exactly where that writer fails: every escape, UTF-8 of every length, a malformed UTF-8
+// host text replaced as Qt's decoder replaces it, and the texts XML cannot hold.
+TEST(RequestDocument, PayloadTextsAreWhatAnXmlWriterMakesOfThem) {
+    const QChar pair[] = {QChar(0xD83D), QChar(0xDE00)};
+    const QString utf16Texts[] = {
+        QStringLiteral("<a href=\"x\">&amp;'\t\n\r</a>"),
+        QStringLiteral("B\u00e4nder \u20ac \u07ff \ud7ff \ue000 \ufffd"),
+        QString(pair, 2),
+        QString(),
+        QStringLiteral("a\u0001b"),
+        QStringLiteral("\u000bv"),
+        QString(QChar(0xFFFE)),
+        QString(QChar(0xFFFF)),
+        QString(QChar(0xDC00)) + QLatin1Char('x'),
+        QLatin1Char('x') + QString(QChar(0xD800)),
+    };
+    const char* const utf8Texts[] = {"a & <b> \"c\"\t\n", "\xc3\xa4\xf0\x9f\x98\x80",
+                                     "bad \xff \xed\xa0\x80 \xc3", "\x1f", ""};
+    auto expected = [](const QString& text) {
+        QByteArray bytes;
+        QXmlStreamWriter writer(&bytes);
+        StartSearchMessage(kIndexerPhonetic, "SetProperty", -3, writer);
+        writer.writeTextElement(QStringLiteral("V"), text);
+        writer.writeEndElement();
+        return writer.hasError() ? QByteArray() : bytes;
+    };
+    int failures = 0;
+    for (const QString& text : utf16Texts) {
+        SCOPED_TRACE(text.toStdU16String().size());
+        const QByteArray document =
+            RequestDocument(kIndexerPhonetic, "SetProperty", static_cast<uint32_t>(-3))
+                .Element("V", text)
+                .Finish();
+        EXPECT_EQ(document, expected(text));
+        EXPECT_EQ(document.isNull(), expected(text).isNull());
+        failures += document.isNull() ? 1 : 0;
+    }
+    for (const char* text : utf8Texts) {
+        SCOPED_TRACE(text);
+        const QByteArray document =
+            RequestDocument(kIndexerPhonetic, "SetProperty", static_cast<uint32_t>(-3))
+                .Utf8Element("V", text)
+                .Finish();
+        EXPECT_EQ(document, expected(QString::fromUtf8(text)));
+        EXPECT_EQ(document.isNull(), expected(QString::fromUtf8(text)).isNull());
+        failures += document.isNull() ? 1 : 0;
+    }
+    EXPECT_EQ(failures, 7);
+}
+
 struct HeaderCase {
     int32_t id;
     int32_t length;

@@ -425,12 +425,12 @@ QelResult CSearchClient::SetProjectRoots(const char16_t* projectRoot, const char
     const QelResult requested =
         Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
             return RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
-                .Element(QStringLiteral("Property"), QStringLiteral("ProjRoot"))
-                .Element(QStringLiteral("V"), root)
-                .Element(QStringLiteral("Property"), QStringLiteral("DBRoot"))
-                .Element(QStringLiteral("V"), database)
-                .Element(QStringLiteral("Property"), QStringLiteral("ProjUID"))
-                .Element(QStringLiteral("V"), uid)
+                .Utf8Element("Property", "ProjRoot")
+                .Element("V", root)
+                .Utf8Element("Property", "DBRoot")
+                .Element("V", database)
+                .Utf8Element("Property", "ProjUID")
+                .Element("V", uid)
                 .Finish();
         });
     if (QelSucceeded(requested)) {
@@ -451,12 +451,12 @@ QelResult CSearchClient::SetHostBins(Trel::ISearchStringList* bins, const char16
     }
     return Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
         RequestDocument document(m_IndexerKind, "SetHostBins", future->GetRequestId());
-        document.Element(QStringLiteral("Host"), FromUtf16(host));
+        document.Element("Host", FromUtf16(host));
         // The count is asked again after every element, as the list may be read while it grows.
         for (uint32_t i = 0; i < bins->GetCount(); ++i) {
             const char16_t* bin = nullptr;
             if (QelSucceeded(bins->GetString(i, &bin)) && bin) {
-                document.Element(QStringLiteral("Bin"), FromUtf16(bin));
+                document.Element("Bin", FromUtf16(bin));
             }
         }
         return document.Finish();
@@ -482,15 +482,15 @@ QelResult CSearchClient::SetProperty(const char* name, const char* value,
     if (!name || !value || std::strcmp(name, kProjectRootProperty) == 0) {
         return kQelInvalidArgument;
     }
-    const QString valueText = QString::fromUtf8(value);
     const QelResult requested =
         Request(&CreateSearchFuture, out, [&](const QelRef<Trel::ISearchFuture>& future) {
             return RequestDocument(m_IndexerKind, "SetProperty", future->GetRequestId())
-                .Element(QStringLiteral("Property"), QString::fromUtf8(name))
-                .Element(QStringLiteral("V"), valueText)
+                .Utf8Element("Property", name)
+                .Utf8Element("V", value)
                 .Finish();
         });
     if (QelSucceeded(requested) && std::strcmp(name, kLanguageIdProperty) == 0) {
+        const QString valueText = QString::fromUtf8(value);
         std::lock_guard<std::mutex> lock(m_PropsMutex);
         m_LanguageID = valueText;
     }
@@ -507,7 +507,7 @@ QelResult CSearchClient::GetProperty(const char* name, Trel::ISearchFuture** out
         TypedFuture<CSearchClientGetPropertyFuture, Trel::ISearchClientGetPropertyFuture>(future)
             ->SetPropertyName(name);
         return RequestDocument(m_IndexerKind, "GetProperty", future->GetRequestId())
-            .Element(QStringLiteral("Property"), QString::fromUtf8(name))
+            .Utf8Element("Property", name)
             .Finish();
     });
 } catch (...) {
@@ -522,13 +522,12 @@ QelResult CSearchClient::FindMob(const char* query, uint16_t scope, Trel::ISearc
         TypedFuture<CSearchClientFindMobFuture, Trel::ISearchClientFindMobFuture>(future)->SetQuery(
             query);
         RequestDocument document(m_IndexerKind, "Query", future->GetRequestId());
-        document.Element(QStringLiteral("Mob"), QString::fromUtf8(query))
-            .Element(QStringLiteral("Col"), QString());
+        document.Utf8Element("Mob", query).Utf8Element("Col", "");
         if (scope & kScopeBins) {
-            document.Element(QStringLiteral("SearchBins"), QStringLiteral("1"));
+            document.Utf8Element("SearchBins", "1");
         }
         if (scope & kScopeScripts) {
-            document.Element(QStringLiteral("SearchScripts"), QStringLiteral("1"));
+            document.Utf8Element("SearchScripts", "1");
         }
         return document.Finish();
     });

@@ -54,11 +54,9 @@ bool PendingRequests::Enqueue(const ClientMessage& message, bool ownRequest) {
             // Replies find requests by id alone: under an id that is already waited on, the
             // earlier request keeps the entry and its replies, and this one is written all the
             // same (a host's own "Cancel" for that id, say) and done once it is.
-            if (m_Pending.count(id) != 0) {
-                m_Queue.back().sharesPendingId = true;
-            } else {
-                m_Pending.emplace(id, std::move(completor));
-            }
+            // One look-up: the completor is taken only when the id was free.
+            m_Queue.back().sharesPendingId =
+                !m_Pending.try_emplace(id, std::move(completor)).second;
             m_QueuedBytes += QueuedCost(m_Queue.back());
             return true;
         }
@@ -255,7 +253,7 @@ void PendingRequests::RefuseFromNowOn(const QByteArray& reason) {
 
 void PendingRequests::FailEverything(const char* reason, const QByteArray& refusal) {
     std::deque<ClientMessage> queued;
-    std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> pending;
+    PendingMap pending;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         queued = TakeWholeQueue();

@@ -9,10 +9,11 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace TrelImpl {
 
@@ -31,6 +32,9 @@ namespace TrelImpl {
 // stays within the bound. A host request beyond it completes at once with kQelFailed ("Too many
 // requests waiting..."); the worker's own re-sent settings are never refused.
 class PendingRequests {
+    // The cache line of the processors the plug-in runs on.
+    static constexpr size_t kCacheLineBytes = 64;
+
 public:
     // What a request costs beyond its document until the client is done with it: its future,
     // queue node and pending entry (measured: about 400 bytes for a search).
@@ -98,17 +102,23 @@ private:
     void FailEverything(const char* reason, const QByteArray& refusal);
 
     std::mutex m_Mutex;
-    QelRef<Trel::ISearchFuture> m_InitFuture;                          // guarded by m_Mutex
-    QelRef<Trel::ISearchFuture> m_StopFuture;                          // guarded by m_Mutex
-    std::deque<ClientMessage> m_Queue;                                 // guarded by m_Mutex
-    std::map<int32_t, QelRef<Trel::ISearchFutureCompletor>> m_Pending; // guarded by m_Mutex
+    QelRef<Trel::ISearchFuture> m_InitFuture; // guarded by m_Mutex
+    QelRef<Trel::ISearchFuture> m_StopFuture; // guarded by m_Mutex
+    std::deque<ClientMessage> m_Queue;        // guarded by m_Mutex
+    // A hash map: its entry is a third of an ordered map's node, and every pending request
+    // holds one.
+    using PendingMap = std::unordered_map<int32_t, QelRef<Trel::ISearchFutureCompletor>>;
+    PendingMap m_Pending;                     // guarded by m_Mutex
     std::atomic<bool> m_StopRequested{false}; // set under m_Mutex, read without it
     QByteArray m_Refusal;                     // guarded by m_Mutex; empty while requests are taken
+    // Each counter has a cache line of its own, away from m_Mutex: the worker changes them
+    // after every write while host threads take the mutex, and neither should make the other's
+    // line move between cores.
     // Added to under m_Mutex (where the bound is tested), taken from by the worker as queued
     // requests leave; what is taken only makes room, so the test stays sound.
-    std::atomic<qint64> m_QueuedBytes{0};
+    alignas(kCacheLineBytes) std::atomic<qint64> m_QueuedBytes{0};
     // The socket's bytesToWrite, stored by the worker thread after each write and flush.
-    std::atomic<qint64> m_UnwrittenBytes{0};
+    alignas(kCacheLineBytes) std::atomic<qint64> m_UnwrittenBytes{0};
     const qint64 m_MaxWaitingBytes;
 };
 

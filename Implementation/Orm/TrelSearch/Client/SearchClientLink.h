@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -15,10 +17,13 @@ class SearchClientWorker;
 
 // The one link between a search client and its worker, shared by both. Either side may go
 // first: the client cuts its end in its destructor, the worker cuts its end when its thread
-// finishes. Each end is guarded by its own mutex, held for the length of every call through it,
-// so a call never reaches an object that is being destroyed.
+// finishes. A call never reaches an object that is being destroyed:
+// - the client's end is guarded by m_ClientMutex, held for the length of every call through it;
+// - the worker's end is crossed by every request of every host thread, so it takes no lock: a
+//   call counts itself in m_WorkerCalls before it reads the worker, and cutting the end waits
+//   until the calls that may have read it are out (only cutting ever waits, on m_CutMutex).
 //
-// Lock order: m_ClientMutex, then m_WorkerMutex, then the lock of the worker's PendingRequests.
+// Lock order: m_ClientMutex, then the lock of the worker's PendingRequests.
 class SearchClientLink {
 public:
     explicit SearchClientLink(CSearchClient* client);
@@ -45,14 +50,24 @@ public:
     void ResendProps();
 
 private:
-    // Hands something to the worker and wakes its thread, under m_WorkerMutex so the worker
-    // cannot be cut meanwhile; false, with nothing done, once there is no worker.
+    // Hands something to the worker and wakes its thread, counted in m_WorkerCalls so the
+    // worker cannot be cut meanwhile; false, with nothing done, once there is no worker.
     template <class Tell> bool TellWorker(Tell tell);
+    // A call through the worker's end is out: the last one out wakes a cut that waits for it.
+    void LeaveWorkerCall();
+    class WorkerCall; // counts one call in m_WorkerCalls for as long as it lives
 
     std::mutex m_ClientMutex;
     CSearchClient* m_Client; // guarded by m_ClientMutex
-    std::mutex m_WorkerMutex;
-    SearchClientWorker* m_Worker = nullptr; // guarded by m_WorkerMutex
+
+    // The worker's end; every access is sequentially consistent, which the cut relies on.
+    std::atomic<SearchClientWorker*> m_Worker{nullptr};
+    // Calls through the worker's end that are in progress (any thread).
+    std::atomic<uint32_t> m_WorkerCalls{0};
+    // Cuts waiting for those calls to end (worker and client thread).
+    std::atomic<uint32_t> m_Cutters{0};
+    std::mutex m_CutMutex;
+    std::condition_variable m_CallsEnded; // with m_CutMutex
 };
 
 } // namespace TrelImpl

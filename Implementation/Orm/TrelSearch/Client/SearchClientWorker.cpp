@@ -262,8 +262,9 @@ bool SearchClientWorker::ProcessMessage(ClientMessage& message) {
         return false;
     }
     ProtocolTrace::Sent(RequestIdOf(message), message.data, m_Supervisor.Secrets());
-    const bool headerWritten =
-        m_Socket->write(FrameHeader(RequestIdOf(message), message.data.size())) == kFrameHeaderSize;
+    char header[kFrameHeaderSize];
+    WriteFrameHeader(RequestIdOf(message), message.data.size(), header);
+    const bool headerWritten = m_Socket->write(header, kFrameHeaderSize) == kFrameHeaderSize;
     const bool written = m_Socket->write(message.data) == message.data.size();
     if (!written) {
         qCWarning(lcTrelConnection, "%s", kRequiredLengthDiffers);

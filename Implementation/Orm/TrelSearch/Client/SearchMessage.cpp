@@ -62,9 +62,13 @@ QByteArray BuildCancelDocument(int32_t indexerKind, int32_t requestId) {
 
 QByteArray FrameHeader(int32_t messageId, int32_t length) {
     QByteArray header(kFrameHeaderSize, Qt::Uninitialized);
-    qToBigEndian<qint32>(messageId, header.data());
-    qToBigEndian<qint32>(length, header.data() + 4);
+    WriteFrameHeader(messageId, length, header.data());
     return header;
+}
+
+void WriteFrameHeader(int32_t messageId, int32_t length, char* bytes) {
+    qToBigEndian<qint32>(messageId, bytes);
+    qToBigEndian<qint32>(length, bytes + 4);
 }
 
 void ReadFrameHeader(const char* bytes, int32_t* messageId, int32_t* length) {

@@ -38,6 +38,8 @@ QByteArray BuildCancelDocument(int32_t indexerKind, int32_t requestId);
 
 // The 8-byte frame header for a document of `length` bytes.
 QByteArray FrameHeader(int32_t messageId, int32_t length);
+// The same header written into `bytes` (8 bytes), with nothing allocated.
+void WriteFrameHeader(int32_t messageId, int32_t length, char* bytes);
 
 // Reads a frame header from at least 8 bytes.
 void ReadFrameHeader(const char* bytes, int32_t* messageId, int32_t* length);

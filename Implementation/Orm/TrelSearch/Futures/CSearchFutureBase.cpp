@@ -9,12 +9,27 @@
 #include <climits>
 #include <cstring>
 
+#include <chrono>
+
 namespace TrelImpl {
 
-CSearchFutureBase::CSearchFutureBase()
-    : m_RequestId(NextRequestId()), m_ResultCode(kQelNotComplete) {
-    m_Age.start();
+namespace {
+
+int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+// What a text not stored yet reads as: the empty text of a QByteArray never written.
+const char* NoText() {
+    return QByteArray().constData();
+}
+
+} // namespace
+
+CSearchFutureBase::CSearchFutureBase()
+    : m_RequestId(NextRequestId()), m_ResultCode(kQelNotComplete), m_MadeAtNs(MonotonicNs()) {}
 
 CSearchFutureBase::~CSearchFutureBase() = default;
 
@@ -58,13 +73,13 @@ QelResult CSearchFutureBase::GetStatusInfo(uint32_t* first, uint32_t* second,
                                            const char** text) try {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (first) {
-        *first = m_StatusInfoFirst;
+        *first = m_Details ? m_Details->statusInfoFirst : 0;
     }
     if (second) {
-        *second = m_StatusInfoSecond;
+        *second = m_Details ? m_Details->statusInfoSecond : 0;
     }
     if (text) {
-        *text = m_StatusInfoText.constData();
+        *text = m_Details ? m_Details->statusInfoText.constData() : NoText();
     }
     return kQelOk;
 } catch (...) {
@@ -83,10 +98,10 @@ QelResult CSearchFutureBase::GetErrorLocation(const char** file, uint32_t* line)
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (file) {
-        *file = m_ErrorFile.constData();
+        *file = m_Details ? m_Details->errorFile.constData() : NoText();
     }
     if (line) {
-        *line = m_ErrorLine;
+        *line = m_Details ? m_Details->errorLine : 0;
     }
     return kQelOk;
 } catch (...) {
@@ -118,7 +133,7 @@ bool CSearchFutureBase::IsCancelRequested() {
 }
 
 int64_t CSearchFutureBase::GetElapsedTime() {
-    return m_Age.elapsed();
+    return (MonotonicNs() - m_MadeAtNs) / 1000000;
 }
 
 void CSearchFutureBase::SetRequestId(uint32_t id) {
@@ -135,10 +150,11 @@ void CSearchFutureBase::SignalCompletion() try {
 
 void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const char* text) try {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_StatusInfoFirst = first;
-    m_StatusInfoSecond = second;
+    Details& details = DetailsToStore();
+    details.statusInfoFirst = first;
+    details.statusInfoSecond = second;
     if (text) {
-        m_StatusInfoText = QByteArray(text);
+        details.statusInfoText = QByteArray(text);
     }
 } catch (...) {
     // A completor slot has no result to answer with; the future keeps what it had.
@@ -146,10 +162,11 @@ void CSearchFutureBase::SetStatusInfo(uint32_t first, uint32_t second, const cha
 
 void CSearchFutureBase::SetErrorLocation(const char* file, uint32_t line) try {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    Details& details = DetailsToStore();
     if (file) {
-        m_ErrorFile = QByteArray(file);
+        details.errorFile = QByteArray(file);
     }
-    m_ErrorLine = line;
+    details.errorLine = line;
 } catch (...) {
     // A completor slot has no result to answer with; the future keeps what it had.
 }
@@ -181,12 +198,20 @@ QelResult CSearchFutureBase::SetError(uint32_t code, const char* message, const 
     // The file and line are the error location, which GetErrorLocation reads under m_Mutex;
     // storing them under it too keeps a concurrent reader from seeing a torn or freed text.
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_ErrorMessage = QByteArray(message);
-    m_ErrorFile = file ? QByteArray(file) : QByteArray();
-    m_ErrorLine = line;
+    Details& details = DetailsToStore();
+    details.errorMessage = QByteArray(message);
+    details.errorFile = file ? QByteArray(file) : QByteArray();
+    details.errorLine = line;
     return kQelOk;
 } catch (...) {
     return QelCaughtResult();
+}
+
+CSearchFutureBase::Details& CSearchFutureBase::DetailsToStore() {
+    if (!m_Details) {
+        m_Details = std::make_unique<Details>();
+    }
+    return *m_Details;
 }
 
 void CSearchFutureBase::BlockReset() {
@@ -364,9 +389,11 @@ QelResult CSearchFutureBase::HandOutErrorInfo(IQelHostString** message, IQelHost
     uint32_t errorLine = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        messageText = m_ErrorMessage;
-        fileText = m_ErrorFile;
-        errorLine = m_ErrorLine;
+        if (m_Details) {
+            messageText = m_Details->errorMessage;
+            fileText = m_Details->errorFile;
+            errorLine = m_Details->errorLine;
+        }
     }
     if (message) {
         const QelResult made = strings.HandOut(messageText, message);

@@ -11,11 +11,11 @@
 #include "Qel/QelRef.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace TrelImpl {
@@ -28,7 +28,7 @@ namespace TrelImpl {
 // while it prepares or shuts down a request) calls the completor side.
 // - m_HostUnknown is written once by InitializeInstance, before the future is handed out.
 // - m_RequestId, m_ResetBlocked, m_CancelRequested and m_ResultCode are atomics.
-// - m_StatusInfo*, m_Error* and the payloads of the typed futures that hosts may read while
+// - m_Details and the payloads of the typed futures that hosts may read while
 //   the request is pending are guarded by m_Mutex, a plain lock that no operation takes twice.
 // - The outcome stored before SignalCompletion is published by m_Completion (release on set,
 //   acquire on every look), so payloads read only once complete need no lock.
@@ -142,19 +142,29 @@ protected:
 private:
     QelResult HandOutErrorInfo(IQelHostString** message, IQelHostString** file, uint32_t* line);
 
+    // The status and error details. Most requests succeed without either, so they are made
+    // only when the first is stored and kept until the future goes (texts handed out point
+    // into them).
+    struct Details {
+        uint32_t statusInfoFirst = 0;
+        uint32_t statusInfoSecond = 0;
+        uint32_t errorLine = 0;
+        QByteArray statusInfoText;
+        QByteArray errorMessage;
+        QByteArray errorFile;
+    };
+    // The details, made if there are none yet; m_Mutex held.
+    Details& DetailsToStore();
+
     // Ordered so that the small fields share words: every pending request carries one future.
     std::atomic<uint32_t> m_RequestId;
     std::atomic<QelResult> m_ResultCode;
     CompletionLatch m_Completion; // set: complete
     std::atomic<bool> m_ResetBlocked{false};
     std::atomic<bool> m_CancelRequested{false};
-    uint32_t m_StatusInfoFirst = 0;  // guarded by m_Mutex
-    uint32_t m_StatusInfoSecond = 0; // guarded by m_Mutex
-    uint32_t m_ErrorLine = 0;        // guarded by m_Mutex
-    QByteArray m_StatusInfoText;     // guarded by m_Mutex
-    QByteArray m_ErrorMessage;       // guarded by m_Mutex
-    QByteArray m_ErrorFile;          // guarded by m_Mutex
-    QElapsedTimer m_Age;
+    std::unique_ptr<Details> m_Details; // guarded by m_Mutex; none until a detail is stored
+    // When the future was made, on the monotonic clock (nanoseconds).
+    int64_t m_MadeAtNs;
 };
 
 } // namespace TrelImpl
