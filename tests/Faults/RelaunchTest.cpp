@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kNever = 10 * 60 * 1000;
 constexpr int kBackOffMs = 200;
+// The shortest back-off a start may follow: Qt's coarse timers may fire up to 5 % early.
+constexpr int kBackOffLeastMs = kBackOffMs * 95 / 100;
 constexpr int kFailedStartsAllowed = 3;
 const QByteArray kStartsFailed =
     "The indexer service ended soon after each of its last starts; requests fail until it runs";
@@ -70,7 +72,7 @@ TEST_F(Relaunch, AServiceThatEndsAtEveryStartFailsTheWaitingAfterItsBackOffUntil
     EXPECT_EQ(Outcome(c.init.get()), kQelFailed);
     EXPECT_EQ(ErrorText(c.init.get()), kStartsFailed);
     // Each start after the first waited for the back-off.
-    EXPECT_GE(sinceStart.elapsed(), (kFailedStartsAllowed - 1) * kBackOffMs);
+    EXPECT_GE(sinceStart.elapsed(), (kFailedStartsAllowed - 1) * kBackOffLeastMs);
     EXPECT_GE(FailedStartLines(log), kFailedStartsAllowed);
     EXPECT_EQ(log.CategoryOf(kFailedStartLine), QStringLiteral("trel.search.service"));
     EXPECT_EQ(Outcome(queued.get()), kQelFailed);
@@ -78,7 +80,7 @@ TEST_F(Relaunch, AServiceThatEndsAtEveryStartFailsTheWaitingAfterItsBackOffUntil
     QelRef<Trel::ISearchFuture> later = GetStats(c);
     EXPECT_EQ(Outcome(later.get()), kQelFailed);
     EXPECT_EQ(ErrorText(later.get()), kStartsFailed);
-    EXPECT_LE(FailedStartLines(log), sinceStart.elapsed() / kBackOffMs + 1)
+    EXPECT_LE(FailedStartLines(log), sinceStart.elapsed() / kBackOffLeastMs + 1)
         << "started more often than the back-off allows";
 
     // Once the service can run, the next start connects and requests flow again.
