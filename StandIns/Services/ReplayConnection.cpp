@@ -1,6 +1,7 @@
 #include "StandIns/Services/ReplayConnection.h"
 
 #include "StandIns/Services/ReplayReplies.h"
+#include "StandIns/Services/SocketClosing.h"
 
 #include <QLocalSocket>
 
@@ -8,6 +9,13 @@
 #include <cstring>
 
 namespace TrelService {
+
+namespace {
+
+// How long a connection being closed may take to send what was written to it.
+constexpr int kCloseFlushMs = 2000;
+
+} // namespace
 
 ReplayConnection::ReplayConnection(QLocalSocket* socket, const ReplayReplies& replies,
                                    QObject* parent)
@@ -25,7 +33,7 @@ void ReplayConnection::ReadRequests() {
             break;
         }
         if (!Consume(m_Input.data(), count)) {
-            m_Socket->disconnectFromServer();
+            CloseWhenWritten(*m_Socket, kCloseFlushMs);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include "StandIns/Services/ReplyDocument.h"
 #include "StandIns/Services/ScriptPlan.h"
 #include "StandIns/Services/ServiceRecorder.h"
+#include "StandIns/Services/SocketClosing.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -17,6 +18,8 @@ namespace {
 // result and leaves the reading of "Cancel" requests a turn between pages.
 constexpr qint64 kStreamHighWaterBytes = qint64{256} * 1024;
 constexpr int kDefaultPauseMs = 20;
+// How long a connection being closed may take to send what was written to it.
+constexpr int kCloseFlushMs = 2000;
 
 QString WithId(const QString& text, qint32 id) {
     QString replaced = text;
@@ -293,7 +296,7 @@ void ServiceConnection::Close() {
     m_Pieces.clear();
     m_StepTimer.stop();
     m_PumpTimer.stop();
-    m_Socket->disconnectFromServer();
+    CloseWhenWritten(*m_Socket, kCloseFlushMs);
 }
 
 // Pages never go out in the middle of a split write, which would corrupt its frame.

@@ -100,6 +100,22 @@ TEST(ServiceLife, StandbyTakesOverWithoutTouchingTheServingInstance) {
     EXPECT_EQ(TrelTest::ReadServiceRecord(secondRecord).connections, 1);
 }
 
+// A service frozen more than once runs again after one thaw; one left suspended would keep the
+// requests of its clients waiting for ever.
+TEST(ServiceLife, AnswersAgainAfterOneThawHoweverOftenItWasFrozen) {
+    ServiceProcess service(QStringLiteral("ZentBinIndexer"));
+    ASSERT_TRUE(service.Start());
+    const qint64 pid = service.Process().processId();
+    ASSERT_TRUE(TrelTest::FreezeProcess(pid));
+    ASSERT_TRUE(TrelTest::FreezeProcess(pid));
+    EXPECT_TRUE(TrelTest::ThawProcess(pid));
+
+    FrameClient client;
+    ASSERT_TRUE(client.Connect(service.ServerPath(QStringLiteral("localbin"))));
+    client.Send(4, RequestXml(4, QStringLiteral("GetStats")));
+    EXPECT_TRUE(client.ReadFrame());
+}
+
 TEST(ServiceLife, TakesOverTheNameOfAKilledInstance) {
     ServiceProcess killed(QStringLiteral("ZentSearch"));
     ASSERT_TRUE(killed.Start());

@@ -38,7 +38,7 @@ void SoakChaos::Stop() {
 }
 
 SoakChaos::Counts SoakChaos::Injected() const {
-    return {m_Kills.load(), m_Stops.load(), m_Cuts.load()};
+    return {m_Kills.load(), m_Stops.load(), m_Cuts.load(), m_Unthawed.load()};
 }
 
 bool SoakChaos::Pause(int ms) {
@@ -84,7 +84,9 @@ void SoakChaos::Freeze() {
     // The freeze ends early when the load is over, so shutdown never meets a frozen service.
     std::uniform_int_distribution<int> length(1, m_MaxStopMs);
     Pause(length(m_Random));
-    ThawProcess(pid);
+    if (!ThawProcess(pid) && KillProcess(pid)) {
+        m_Unthawed.fetch_add(1);
+    }
 }
 
 } // namespace TrelTest

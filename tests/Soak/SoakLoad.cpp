@@ -18,6 +18,7 @@
 #include "tests/Soak/ProcessMemory.h"
 #include "tests/Soak/ServiceProcesses.h"
 #include "tests/Support/HostThreads.h"
+#include "tests/Support/ProcessControl.h"
 #include "tests/Support/ServiceScript.h"
 #include "tests/Support/Utf16.h"
 #include "tests/Support/WaitUntil.h"
@@ -27,8 +28,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -40,6 +43,8 @@ namespace TrelTest {
 namespace {
 
 constexpr int kSoakDeadlineMs = 60000;
+// How long the waits still left may take together once a request has not completed in time.
+constexpr int kAfterStuckMs = 5000;
 // Requests each host thread keeps in flight before it checks the oldest.
 constexpr size_t kWindow = 24;
 constexpr int kBins = 3;
@@ -188,7 +193,7 @@ public:
 
     void Run() {
         std::deque<Issued> window;
-        for (int i = 0; i < m_Requests || !m_Load.EnoughFaults(); ++i) {
+        for (int i = 0; !m_Load.m_Stuck && (i < m_Requests || !m_Load.EnoughFaults()); ++i) {
             window.push_back(Issue(static_cast<Type>((i + m_Index) % kTypes), i));
             m_Load.Restart();
             if (window.size() > kWindow) {
@@ -292,8 +297,13 @@ private:
 
     void Check(const Issued& issued) {
         ASSERT_TRUE(issued.future);
-        ASSERT_EQ(issued.future->WaitFor(kSoakDeadlineMs), kQelOk)
-            << "a request of type " << static_cast<int>(issued.type) << " never completed";
+        const QelResult waited = issued.future->WaitFor(m_Load.WaitBudgetMs());
+        if (waited != kQelOk) {
+            m_Load.NoteStuck();
+        }
+        ASSERT_EQ(waited, kQelOk) << "a request of type " << static_cast<int>(issued.type)
+                                  << " of client " << m_Index % m_Load.m_Shape.clients
+                                  << " never completed";
         const QelResult code = issued.future->GetResultCode();
         const QByteArray error = ErrorText(issued.future.get());
         if (m_Load.m_Shape.chaos) {
@@ -422,6 +432,7 @@ SoakLoad::Figures SoakLoad::Run() {
     figures.kills = injected.kills;
     figures.stops = injected.stops;
     figures.cuts = injected.cuts;
+    figures.unthawed = injected.unthawed;
     EXPECT_EQ(m_RestartsDone.load(), m_Shape.restarts);
     CheckSettled();
     StopClients();
@@ -582,6 +593,42 @@ bool SoakLoad::EnoughFaults() const {
     return !m_FaultCount || m_FaultCount() >= m_Shape.minFaults;
 }
 
+namespace {
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+int SoakLoad::WaitBudgetMs() const {
+    if (!m_Stuck) {
+        return kSoakDeadlineMs;
+    }
+    return static_cast<int>(qMax<int64_t>(0, m_GiveUpAt.load() - NowMs()));
+}
+
+// The first request that did not complete in time tells which services still run, then ends
+// them all: requests of a service that is gone must fail at once, and whatever still waits
+// after that is a fault of its own, reported when its short wait ends.
+void SoakLoad::NoteStuck() {
+    int64_t unset = 0;
+    if (!m_GiveUpAt.compare_exchange_strong(unset, NowMs() + kAfterStuckMs)) {
+        return;
+    }
+    m_Stuck.store(true);
+    QStringList services;
+    for (const qint64 pid : ChildServicePids()) {
+        services << QString::number(pid);
+        KillProcess(pid);
+    }
+    ADD_FAILURE() << "a request waited " << kSoakDeadlineMs
+                  << " ms; services still running (now killed): "
+                  << services.join(QLatin1Char(' ')).toStdString();
+}
+
 // Closes one client's connection in the middle of a reply frame.
 void SoakLoad::Cut(unsigned pick) {
     QelRef<Trel::ISearchFuture> cut;
@@ -600,7 +647,7 @@ void SoakLoad::CheckSettled() {
     }
     std::lock_guard<std::mutex> cuts(m_CutMutex);
     for (const QelRef<Trel::ISearchFuture>& cut : m_CutFutures) {
-        ASSERT_EQ(cut->WaitFor(kSoakDeadlineMs), kQelOk) << "a cut request never completed";
+        ASSERT_EQ(cut->WaitFor(WaitBudgetMs()), kQelOk) << "a cut request never completed";
         const QByteArray error = ErrorText(cut.get());
         EXPECT_TRUE(cut->GetResultCode() == kQelFailed &&
                     (IsFaultText(error) || error == "Unknown action \"ChaosCut\""))
@@ -612,7 +659,7 @@ void SoakLoad::StopClients() {
     for (const QelRef<Trel::ISearchClient>& client : m_Clients) {
         QelRef<Trel::ISearchFuture> stop;
         ASSERT_EQ(client->Shutdown(stop.put()), kQelOk);
-        ASSERT_EQ(stop->WaitFor(kSoakDeadlineMs), kQelOk);
+        ASSERT_EQ(stop->WaitFor(WaitBudgetMs()), kQelOk);
         EXPECT_EQ(stop->GetResultCode(), kQelOk);
     }
     m_Clients.clear();

@@ -46,6 +46,7 @@ public:
         int64_t kills = 0;
         int64_t stops = 0;
         int64_t cuts = 0;
+        int64_t unthawed = 0;
         double seconds = 0;
         long peakRssKiB = 0;
         long heapBeforeKiB = 0;
@@ -74,6 +75,8 @@ private:
     void StopClients();
     void CheckSettled();
     bool EnoughFaults() const;
+    int WaitBudgetMs() const;
+    void NoteStuck();
 
     Shape m_Shape;
     QTemporaryDir m_Folder;
@@ -97,6 +100,10 @@ private:
     std::function<int64_t()> m_FaultCount; // set while chaos runs; read by host threads
     std::mutex m_CutMutex;
     std::vector<QelRef<Trel::ISearchFuture>> m_CutFutures; // guarded by m_CutMutex
+    // Once a request has not completed in time, the load is failed and ends quickly: the
+    // services are killed and every later wait ends by m_GiveUpAt (steady clock, ms).
+    std::atomic<bool> m_Stuck{false};
+    std::atomic<int64_t> m_GiveUpAt{0};
 };
 
 } // namespace TrelTest

@@ -32,11 +32,12 @@ void RunAndReport(const SoakLoad::Shape& shape) {
                 static_cast<long long>(figures.cancelled), figures.peakRssKiB,
                 figures.heapBeforeKiB, figures.heapAfterKiB);
     if (shape.chaos) {
-        std::printf("chaos: %lld kills, %lld freezes (up to %d ms), %lld cuts mid-frame; "
+        std::printf("chaos: %lld kills, %lld freezes (up to %d ms, %lld killed as they would "
+                    "not thaw), %lld cuts mid-frame; "
                     "outcomes: %lld succeeded, %lld failed with a fault's text, %lld cancelled\n",
                     static_cast<long long>(figures.kills), static_cast<long long>(figures.stops),
-                    shape.maxStopMs, static_cast<long long>(figures.cuts),
-                    static_cast<long long>(figures.succeeded),
+                    shape.maxStopMs, static_cast<long long>(figures.unthawed),
+                    static_cast<long long>(figures.cuts), static_cast<long long>(figures.succeeded),
                     static_cast<long long>(figures.failedClearly),
                     static_cast<long long>(figures.cancelled));
         EXPECT_GT(figures.kills + figures.stops + figures.cuts, 0) << "no fault was injected";

@@ -23,7 +23,10 @@ bool KillProcess(qint64 pid);
 // Stops the process where it stands until ThawProcess: SIGSTOP on Unix; on Windows, which has
 // no stop for a whole process, every thread it has is suspended. True when it was stopped.
 bool FreezeProcess(qint64 pid);
-void ThawProcess(qint64 pid);
+// Lets a frozen process run again. On Windows every thread is resumed until it runs, however
+// often it was suspended, and then checked: false when a thread of the still living process
+// stays suspended, so that the caller can end a process that would otherwise never go on.
+bool ThawProcess(qint64 pid);
 
 // The words a running process was started with, after its program, as any local user may read
 // them (/proc on Linux, the process's own parameter block on Windows); {"<unreadable>"} when

@@ -25,10 +25,8 @@ bool FreezeProcess(qint64 pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
 }
 
-void ThawProcess(qint64 pid) {
-    if (pid > 0) {
-        ::kill(static_cast<pid_t>(pid), SIGCONT);
-    }
+bool ThawProcess(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGCONT) == 0;
 }
 
 QStringList CommandLineOf(qint64 pid) {

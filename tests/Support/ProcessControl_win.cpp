@@ -61,8 +61,55 @@ bool FreezeProcess(qint64 pid) {
     return ApplyToThreadsOf(pid, SuspendThread);
 }
 
-void ThawProcess(qint64 pid) {
-    ApplyToThreadsOf(pid, ResumeThread);
+namespace {
+
+// Resumes a thread until its suspend count is zero; false when a resume fails.
+bool ResumeFully(HANDLE thread) {
+    for (;;) {
+        const DWORD previous = ResumeThread(thread);
+        if (previous == static_cast<DWORD>(-1)) {
+            return false;
+        }
+        if (previous <= 1) {
+            return true;
+        }
+    }
+}
+
+// True when the thread is suspended; a thread that can no longer be opened has ended.
+bool StaysSuspended(DWORD threadId) {
+    const OwnedHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+    if (!thread.valid()) {
+        return false;
+    }
+    // Suspending reports the count it found; the resume gives back what was just added.
+    const DWORD previous = SuspendThread(thread.get());
+    if (previous == static_cast<DWORD>(-1)) {
+        return false;
+    }
+    ResumeThread(thread.get());
+    return previous != 0;
+}
+
+} // namespace
+
+// Every thread is resumed fully and then checked in a second snapshot, which also sees a
+// thread the first one missed.
+bool ThawProcess(qint64 pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    ForEachThreadOf(static_cast<DWORD>(pid), [](DWORD threadId) {
+        const OwnedHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+        if (thread.valid()) {
+            ResumeFully(thread.get());
+        }
+    });
+    bool suspended = false;
+    ForEachThreadOf(static_cast<DWORD>(pid), [&suspended](DWORD threadId) {
+        suspended = suspended || StaysSuspended(threadId);
+    });
+    return !suspended || !ProcessAlive(pid);
 }
 
 namespace {
