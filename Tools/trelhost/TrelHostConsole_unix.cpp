@@ -1,6 +1,7 @@
 #include "Tools/trelhost/TrelHostConsole.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <atomic>
 #include <csignal>
@@ -47,6 +48,23 @@ extern "C" void OnSignal(int signalNumber) {
     }
 }
 
+// The run's service may still be starting when the signal comes, and it goes on creating its
+// lock file and socket in the folder by path while the folder is emptied; an entry made after
+// the folder was listed would keep it from being removed. So the folder is first moved to a
+// name nobody else uses: from then on the service's paths lead nowhere and its next entry
+// fails, and only a call already under way can still land in the moved folder, which a further
+// pass removes.
+constexpr const char* kEndingSuffix = ".ending";
+constexpr int kRemovalPasses = 3;
+
+void RemoveFolder(const QString& folder) {
+    const QString moved = folder + QLatin1String(kEndingSuffix);
+    const QString gone = QDir().rename(folder, moved) ? moved : folder;
+    for (int pass = 0; pass < kRemovalPasses && QFileInfo::exists(gone); ++pass) {
+        QDir(gone).removeRecursively();
+    }
+}
+
 void RemoveFolderAndEnd() {
     unsigned char byte = 0;
     while (::read(g_EndPipe[0], &byte, 1) != 1) {
@@ -54,7 +72,7 @@ void RemoveFolderAndEnd() {
     {
         const std::lock_guard<std::mutex> lock(g_FolderMutex);
         if (!g_Folder->isEmpty()) {
-            QDir(*g_Folder).removeRecursively();
+            RemoveFolder(*g_Folder);
         }
     }
     EndBySignal(byte);

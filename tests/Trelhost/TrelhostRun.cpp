@@ -22,7 +22,10 @@ TrelhostOutcome FinishTrelhost(QProcess& process) {
     if (!process.waitForStarted() || !process.waitForFinished(kTrelhostTimeoutMs)) {
         process.kill();
         process.waitForFinished();
-        outcome.err = QStringLiteral("trelhost did not finish");
+        // What it wrote before it was killed shows where it stood.
+        outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.err = QStringLiteral("trelhost did not finish\n") +
+                      QString::fromUtf8(process.readAllStandardError());
         return outcome;
     }
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
