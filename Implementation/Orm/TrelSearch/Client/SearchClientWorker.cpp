@@ -8,6 +8,7 @@
 #include "Implementation/Orm/TrelSearch/Client/SearchClientState.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchClientTimings.h"
 #include "Implementation/Orm/TrelSearch/Client/SearchMessage.h"
+#include "Implementation/Orm/TrelSearch/Client/SearchThreadReaper.h"
 #include "Platform/TrelAppLauncher.h"
 #include "Platform/ZnText.h"
 
@@ -302,7 +303,14 @@ void SearchClientWorker::CompleteStopFuture() {
     QelRef<Trel::IFutureCompletor> completor =
         stopFuture.query<Trel::IFutureCompletor>(Trel::IID_IFutureCompletor);
     if (completor) {
-        CompleteWith(completor.get(), kQelOk);
+        // Told once this thread has returned, not while it still winds down; at once where
+        // that cannot be arranged (no memory for it), as a destructor must not throw.
+        try {
+            SearchThreadReaper::AfterEnd(QThread::currentThread(),
+                                         [completor]() { CompleteWith(completor.get(), kQelOk); });
+        } catch (...) {
+            CompleteWith(completor.get(), kQelOk);
+        }
     }
 }
 

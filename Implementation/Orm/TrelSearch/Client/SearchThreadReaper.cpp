@@ -8,8 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace TrelImpl {
 
@@ -39,8 +41,14 @@ public:
         m_Wake.notify_all();
         // The loop's last step is under the mutex, so everything it did is ordered before ours.
         m_AllGone.wait(lock, [this]() { return m_Done; });
+        // What waits for a thread that outlived the bound is not kept from the host for ever.
+        std::map<QThread*, Tasks> late;
+        late.swap(m_AfterEnd);
         lock.unlock();
         wait();
+        for (auto& entry : late) {
+            Run(entry.second);
+        }
     }
 
     bool Adopt(QThread* thread) {
@@ -60,11 +68,27 @@ public:
 
     void Disown(QThread* thread) {
         QObject::disconnect(thread, &QThread::finished, nullptr, nullptr);
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Live.erase(thread);
-        if (m_Live.empty()) {
-            m_AllGone.notify_all();
+        Tasks tasks;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Live.erase(thread);
+            tasks = TakeTasksLocked(thread);
+            if (m_Live.empty()) {
+                m_AllGone.notify_all();
+            }
         }
+        Run(tasks);
+    }
+
+    void AfterEnd(QThread* thread, std::function<void()> then) {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Live.count(thread) != 0) {
+                m_AfterEnd[thread].push_back(std::move(then));
+                return;
+            }
+        }
+        then();
     }
 
 protected:
@@ -81,6 +105,10 @@ protected:
                 delete thread;
                 lock.lock();
                 m_Live.erase(thread);
+                Tasks tasks = TakeTasksLocked(thread);
+                lock.unlock();
+                Run(tasks);
+                lock.lock();
             }
             if (m_Live.empty()) {
                 m_AllGone.notify_all();
@@ -94,6 +122,26 @@ protected:
     }
 
 private:
+    using Tasks = std::vector<std::function<void()>>;
+
+    Tasks TakeTasksLocked(QThread* thread) {
+        Tasks tasks;
+        const auto found = m_AfterEnd.find(thread);
+        if (found != m_AfterEnd.end()) {
+            tasks.swap(found->second);
+            m_AfterEnd.erase(found);
+        }
+        return tasks;
+    }
+
+    // Each task is released as soon as it has run, so what it holds goes with it.
+    static void Run(Tasks& tasks) {
+        for (std::function<void()>& task : tasks) {
+            task();
+            task = nullptr;
+        }
+    }
+
     // Started at the first adoption, and again at a later one if the system refused it a thread.
     bool StartedLocked() {
         if (!isRunning()) {
@@ -111,10 +159,11 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::condition_variable m_AllGone;
-    std::set<QThread*> m_Live;       // adopted and not yet deleted; guarded by m_Mutex
-    std::deque<QThread*> m_Finished; // finished, waiting to be deleted; guarded by m_Mutex
-    bool m_Stop = false;             // guarded by m_Mutex
-    bool m_Done = false;             // the loop has ended; guarded by m_Mutex
+    std::set<QThread*> m_Live;            // adopted and not yet deleted; guarded by m_Mutex
+    std::deque<QThread*> m_Finished;      // finished, waiting to be deleted; guarded by m_Mutex
+    std::map<QThread*, Tasks> m_AfterEnd; // run once the thread has returned; by m_Mutex
+    bool m_Stop = false;                  // guarded by m_Mutex
+    bool m_Done = false;                  // the loop has ended; guarded by m_Mutex
 };
 
 // Where the module cannot wait for threads as it unloads, it stays loaded once it has started
@@ -136,6 +185,10 @@ bool SearchThreadReaper::Adopt(QThread* thread) {
 
 void SearchThreadReaper::Disown(QThread* thread) {
     TheReaper().Disown(thread);
+}
+
+void SearchThreadReaper::AfterEnd(QThread* thread, std::function<void()> then) {
+    TheReaper().AfterEnd(thread, std::move(then));
 }
 
 } // namespace TrelImpl

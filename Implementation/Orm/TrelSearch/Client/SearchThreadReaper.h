@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThread;
 
 namespace TrelImpl {
@@ -18,6 +20,12 @@ public:
     // Gives back a thread whose start failed, so that it is no longer waited for; the caller
     // deletes it.
     static void Disown(QThread* thread);
+    // Runs `then` on the reaper's thread once `thread` has returned, or at once where `thread`
+    // is not one the reaper waits for. What the host is told at a thread's end (its stop) is
+    // told only when the thread has truly ended, so a host that goes on to exit never ends the
+    // process while the thread still winds down (on Windows the exit would then wait for ever
+    // on what the thread held).
+    static void AfterEnd(QThread* thread, std::function<void()> then);
 };
 
 } // namespace TrelImpl
